@@ -1,0 +1,31 @@
+// Layout of the run time's data segment (kDataSeg): the machine state that
+// programs can reach by address lives here, in the emulated memory.  Each
+// subsystem takes a fixed area; new areas go into the free space at the end.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/layout.h"
+#include "pc/memory.h"
+
+namespace qel {
+
+// Value stack: 8-byte slots upwards from the base slot, which is never read
+// as a value (it holds `saved_long`).  Expressions stay within 300 slots;
+// the rest is headroom for the scratch space above the top slot that the
+// extended-format routines use.
+constexpr uint16_t kDsValueStack = 0x0100;
+constexpr int kValueStackSlots = 1024;
+constexpr uint16_t kDsValueStackEnd = kDsValueStack + 8 * kValueStackSlots;  // 0x2100
+
+constexpr uint16_t kDsLineBuffer = 0x2100;      // shared line buffer
+constexpr int kLineBufferSize = 280;
+constexpr uint16_t kDsTempStrings = 0x2220;     // 100 temporary string owner slots, 4 bytes each
+constexpr int kTempStringSlots = 100;
+constexpr uint16_t kDsRegisterRecord = 0x23B0;  // 52-byte processor register record
+constexpr uint16_t kDsFirstModule = 0x23F0;     // the fixed first module record, 32 bytes
+constexpr uint16_t kDsFree = 0x2400;            // first byte no subsystem uses yet
+
+inline uint8_t* ds_ptr(uint16_t off) { return memory + linear(kDataSeg, off); }
+
+}  // namespace qel

@@ -1,0 +1,45 @@
+// The dispatch loop, the handler table and the run entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "machine/opcodes.h"
+
+namespace qel {
+
+using Handler = void (*)();
+
+// Indexed by a translated code word.  A translated instruction word is its
+// handler's index, which is its opcode number; words above 1041 can only be
+// there if a program wrote into its own code, and stop the run.
+constexpr int kHandlerTableSize = 2048;
+extern const std::array<Handler, kHandlerTableSize> op_handlers;
+
+// The code word that runs opcode `op` (the loader and link pass write it).
+constexpr uint16_t executable_word(int op) { return uint16_t(op); }
+// The opcode of a translated code word.
+constexpr int opcode_of_word(uint16_t word) { return word; }
+
+// Thrown by OP_END to leave run_program.
+struct MachineStop {};
+
+// Runs the code at code_seg:offset until OP_END.
+void run_program(uint16_t code_seg, uint16_t offset);
+
+// Exit code for an instruction whose handler is not built (distinct from
+// every error code and load failure).
+constexpr int kExitUnbuiltOpcode = 200;
+
+// Declarations of every handler named in the opcode list.
+#define X(num, name, ops, kind, cls, ck, handler) void handler();
+#include "machine/opcodes.def"
+#undef X
+
+}  // namespace qel
+
+namespace qel {
+// Stops the run with a message naming what is missing (a device, a mode,
+// a driver operation that a later stage of the run time provides).
+[[noreturn]] void not_built(const char* what);
+}  // namespace qel

@@ -1,0 +1,51 @@
+// Run-time errors: the table of codes and texts, and `raise`, through which
+// every failure inside the machine is reported.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/memory.h"
+
+namespace qel {
+
+// Thrown by raise(); caught by the trap logic of the machine or, when the
+// error is not trapped, at error_point in the start-up code.
+struct RunError {
+  int code;  // signed 8-bit code
+};
+
+// Error codes that the run time itself raises.
+constexpr int kErrStopped = 128;          // a break, found as -128
+constexpr int kErrOutOfMemory = -8;
+constexpr int kErrProcTooBig = 122;
+constexpr int kErrLoadError = 126;
+
+struct ErrorEntry {
+  int16_t code;
+  const char* text;
+};
+// The error table in its order, ending with the entry of code 0.
+extern const ErrorEntry error_table[];
+extern const int error_table_size;
+
+// Text of the first entry with this code (taken as a signed byte), or null.
+const char* error_text(int code);
+
+// What the latest error left for RESUME, ERR and the handler opcodes.
+struct ErrorState {
+  int last_error = 0;          // sign-extended code of the most recent raise
+  uint16_t position_seg = 0;   // code block of the failed statement; 0 once resumed
+  uint16_t position_off = 0;   // its offset (the current_statement of the raise)
+  uint16_t trap_csp = 0;       // control-stack top the trap reset to
+  bool unwound = false;        // the raise found csp different from statement_csp
+  FarPtr handler[7] = {};      // handler slots: events 0-3, break, error trap, statement hook
+};
+extern ErrorState errors;
+constexpr int kSlotBreak = 4;
+constexpr int kSlotErrorTrap = 5;
+constexpr int kSlotStatementHook = 6;
+
+// Raises run-time error `code` (its low byte is the signed code).
+[[noreturn]] void raise(int code);
+
+}  // namespace qel

@@ -1,0 +1,64 @@
+// Opcode numbers and the static data of every opcode, expanded from
+// opcodes.def.  This header knows nothing of handlers, so the tools can use it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace qel {
+
+constexpr int kOpcodeCount = 1042;
+
+// How the CASE dispatch reads an instruction of an item list.
+enum CaseKind : uint8_t {
+  CK_NONE = 0,
+  CK_LIT32,       // 32-bit constant in two operand words
+  CK_LIT16,       // 16-bit constant, sign-extended
+  CK_INT_VAR,     // integer variable, global / local
+  CK_INT_LOCAL,
+  CK_WORD_VAR,    // word variable, sign-extended
+  CK_WORD_LOCAL,
+  CK_BYTE_VAR,    // byte variable, zero-extended
+  CK_BYTE_LOCAL,
+  CK_TO,          // range marker
+  CK_SEP,         // item separator
+  CK_NEXT,        // end of an item list
+  CK_CONST_BASE = 40,  // CK_CONST(v): the constant v (-4 to 8) pushed by the opcode
+};
+#define CK_CONST(v) (CaseKind)(qel::CK_CONST_BASE + (v))
+constexpr int case_constant(uint8_t kind) { return int(kind) - CK_CONST_BASE; }
+constexpr bool is_case_constant(uint8_t kind) { return kind >= CK_CONST_BASE - 4 && kind <= CK_CONST_BASE + 8; }
+
+// Opcode numbers by name: Op::OP_END, Op::PrintLiteral.  (The names of
+// the screen opcodes are also names of routines, hence the scope.)
+struct Op {
+  enum : uint16_t {
+#define X(num, name, ops, kind, cls, ck, handler) name = num,
+#include "machine/opcodes.def"
+#undef X
+  };
+};
+
+struct OpInfo {
+  const char* name;
+  int8_t operands;     // -1: counted block, -2: two words and a counted block
+  int16_t link_kind;
+  uint8_t link_class;
+  uint8_t case_kind;
+};
+
+extern const OpInfo op_info[kOpcodeCount];
+
+// Number of 16-bit words an instruction occupies after its opcode word,
+// given the first words that follow it.  `first` and `third` are the
+// operand words a counted block's length is read from (-1 and -2 forms).
+inline int operand_words(int8_t count, uint16_t first, uint16_t third) {
+  if (count >= 0) return count;
+  if (count == -1) return (first + 3) / 2;   // length word + padded bytes
+  return 2 + (third + 3) / 2;                // two words, then a counted block
+}
+
+// Opcode number for a mnemonic (exact name, or the same in any case); -1 if none.
+int opcode_by_name(std::string_view name);
+
+}  // namespace qel

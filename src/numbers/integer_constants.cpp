@@ -1,0 +1,27 @@
+// Opcodes that push integer constants.
+#include "machine/dispatch.h"
+#include "machine/machine.h"
+
+namespace qel {
+
+void op_push_int() { push_int(int32_t(fetch_long())); }
+void op_push_word() { push_int(fetch_word()); }
+
+#define PUSH_CONSTANT(name, value) \
+  void name() { push_int(value); }
+PUSH_CONSTANT(op_push_0, 0)
+PUSH_CONSTANT(op_push_1, 1)
+PUSH_CONSTANT(op_push_2, 2)
+PUSH_CONSTANT(op_push_3, 3)
+PUSH_CONSTANT(op_push_4, 4)
+PUSH_CONSTANT(op_push_5, 5)
+PUSH_CONSTANT(op_push_6, 6)
+PUSH_CONSTANT(op_push_7, 7)
+PUSH_CONSTANT(op_push_8, 8)
+PUSH_CONSTANT(op_push_m1, -1)
+PUSH_CONSTANT(op_push_m2, -2)
+PUSH_CONSTANT(op_push_m3, -3)
+PUSH_CONSTANT(op_push_m4, -4)
+#undef PUSH_CONSTANT
+
+}  // namespace qel

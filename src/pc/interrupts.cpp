@@ -1,0 +1,44 @@
+#include "pc/interrupts.h"
+
+#include "pc/layout.h"
+
+namespace qel {
+
+namespace {
+constexpr uint8_t kStubTrap = 0xF1;  // an opcode the PC never executes here
+constexpr uint8_t kStubReturn = 0xCF;  // IRET
+Service services[kServiceStubCount];
+}  // namespace
+
+FarPtr stub_address(int stub) { return far_ptr(kBiosSeg, uint16_t(kServiceStubOffset + 4 * stub)); }
+
+void interrupts_init() {
+  for (int i = 0; i < kServiceStubCount; i++) {
+    FarPtr p = stub_address(i);
+    poke8(p, kStubTrap);
+    poke16(far_seg(p), uint16_t(far_off(p) + 1), uint16_t(i));
+    poke8(far_seg(p), uint16_t(far_off(p) + 3), kStubReturn);
+    services[i] = nullptr;
+  }
+  for (int n = 0; n < 256; n++) set_vector(n, stub_address(n));
+}
+
+void set_service(int stub, Service s) { services[stub] = s; }
+
+FarPtr get_vector(int n) { return peek32(kVectorSeg, uint16_t(4 * (n & 0xFF))); }
+void set_vector(int n, FarPtr handler) { poke32(kVectorSeg, uint16_t(4 * (n & 0xFF)), handler); }
+
+bool call_service_at(FarPtr address, Regs& r) {
+  uint32_t lin = linear(address);
+  uint32_t base = linear(stub_address(0));
+  if (lin < base || lin >= base + 4u * kServiceStubCount || (lin - base) % 4 != 0) return false;
+  if (memory[lin] != kStubTrap) return false;
+  uint16_t stub = uint16_t(memory[lin + 1] | memory[lin + 2] << 8);
+  if (stub >= kServiceStubCount) return false;
+  if (services[stub]) services[stub](r);
+  return true;
+}
+
+bool call_interrupt(int n, Regs& r) { return call_service_at(get_vector(n), r); }
+
+}  // namespace qel

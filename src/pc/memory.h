@@ -1,0 +1,87 @@
+// The stand-in PC's address space: 1 MB of real-mode memory and the 64 KB
+// above it that segment FFFFh reaches.  Every program-visible byte lives
+// here and is addressed as segment:offset; nothing a program sees is a host
+// pointer.  A far address is packed as a 32-bit value with the offset in the
+// low word and the segment in the high word, which is also how it lies in a
+// value-stack slot.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace qel {
+
+constexpr uint32_t kMemorySize = 0x110000;
+// A multi-byte access at FFFF:FFFF may run a few bytes past the end.
+constexpr uint32_t kMemorySlack = 64;
+extern uint8_t memory[kMemorySize + kMemorySlack];
+
+using FarPtr = uint32_t;
+
+constexpr FarPtr far_ptr(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 16) | off; }
+constexpr uint16_t far_seg(FarPtr p) { return uint16_t(p >> 16); }
+constexpr uint16_t far_off(FarPtr p) { return uint16_t(p); }
+constexpr uint32_t linear(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off; }
+constexpr uint32_t linear(FarPtr p) { return linear(far_seg(p), far_off(p)); }
+
+// Host view of seg:off.  Only for accesses known to stay inside the segment
+// (and the memory array); the accessors below wrap offsets as the PC does.
+inline uint8_t* host_ptr(uint16_t seg, uint16_t off) { return memory + linear(seg, off); }
+inline uint8_t* host_ptr(FarPtr p) { return memory + linear(p); }
+
+inline uint8_t peek8(uint16_t seg, uint16_t off) { return memory[linear(seg, off)]; }
+inline void poke8(uint16_t seg, uint16_t off, uint8_t v) { memory[linear(seg, off)] = v; }
+
+// Multi-byte accesses: an access that runs past offset FFFFh wraps to the
+// start of the same segment.
+void read_block(uint16_t seg, uint16_t off, void* dst, size_t n);
+void write_block(uint16_t seg, uint16_t off, const void* src, size_t n);
+
+inline uint16_t peek16(uint16_t seg, uint16_t off) {
+  uint16_t v;
+  if (off != 0xFFFF) std::memcpy(&v, memory + linear(seg, off), 2);
+  else read_block(seg, off, &v, 2);
+  return v;
+}
+inline void poke16(uint16_t seg, uint16_t off, uint16_t v) {
+  if (off != 0xFFFF) std::memcpy(memory + linear(seg, off), &v, 2);
+  else write_block(seg, off, &v, 2);
+}
+inline uint32_t peek32(uint16_t seg, uint16_t off) {
+  uint32_t v;
+  if (off <= 0xFFFC) std::memcpy(&v, memory + linear(seg, off), 4);
+  else read_block(seg, off, &v, 4);
+  return v;
+}
+inline void poke32(uint16_t seg, uint16_t off, uint32_t v) {
+  if (off <= 0xFFFC) std::memcpy(memory + linear(seg, off), &v, 4);
+  else write_block(seg, off, &v, 4);
+}
+inline uint64_t peek64(uint16_t seg, uint16_t off) {
+  uint64_t v;
+  if (off <= 0xFFF8) std::memcpy(&v, memory + linear(seg, off), 8);
+  else read_block(seg, off, &v, 8);
+  return v;
+}
+inline void poke64(uint16_t seg, uint16_t off, uint64_t v) {
+  if (off <= 0xFFF8) std::memcpy(memory + linear(seg, off), &v, 8);
+  else write_block(seg, off, &v, 8);
+}
+
+inline uint8_t peek8(FarPtr p) { return peek8(far_seg(p), far_off(p)); }
+inline void poke8(FarPtr p, uint8_t v) { poke8(far_seg(p), far_off(p), v); }
+inline uint16_t peek16(FarPtr p) { return peek16(far_seg(p), far_off(p)); }
+inline void poke16(FarPtr p, uint16_t v) { poke16(far_seg(p), far_off(p), v); }
+inline uint32_t peek32(FarPtr p) { return peek32(far_seg(p), far_off(p)); }
+inline void poke32(FarPtr p, uint32_t v) { poke32(far_seg(p), far_off(p), v); }
+inline uint64_t peek64(FarPtr p) { return peek64(far_seg(p), far_off(p)); }
+inline void poke64(FarPtr p, uint64_t v) { poke64(far_seg(p), far_off(p), v); }
+
+// Fill n bytes at seg:off with v, wrapping inside the segment.
+void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n);
+
+// Clears the whole address space (start of a run, or a fresh fuzz input).
+void clear_memory();
+
+}  // namespace qel

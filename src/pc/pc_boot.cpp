@@ -1,0 +1,31 @@
+#include "pc/pc_boot.h"
+
+#include <cstdlib>
+
+#include "pc/bios_data.h"
+#include "pc/dos_memory.h"
+#include "pc/dos_services.h"
+#include "pc/interrupts.h"
+#include "pc/layout.h"
+#include "pc/memory.h"
+#include "pc/psp.h"
+
+namespace qel {
+
+void pc_boot(const std::vector<std::string>& command_tail_args) {
+  clear_memory();
+  bios_data_init();
+  interrupts_init();
+  dos_services_init();
+
+  // The run time's image is the first block of the arena: PSP and data segment.
+  dos_memory_init(kFirstMcbSeg, kConventionalEnd);
+  dos_set_owner(kPspSeg);
+  dos_allocate(kPspParagraphs + kDataParagraphs);
+  psp_init(kPspSeg, command_tail_args);
+
+  dos_fail_allocation(0);
+  if (const char* n = std::getenv("QEL_FAIL_ALLOC")) dos_fail_allocation(uint32_t(std::strtoul(n, nullptr, 10)));
+}
+
+}  // namespace qel

@@ -1,0 +1,29 @@
+#include "screen/output.h"
+
+#include <cstring>
+
+#include "host/display.h"
+#include "machine/dispatch.h"
+#include "screen/screen_state.h"
+
+namespace qel {
+
+int16_t outputChannel = kChannelScreen;
+uint16_t printColumn = 0;
+
+void OutputChars(const uint8_t* chars, size_t count) {
+  switch (outputChannel) {
+    case kChannelScreen:
+    case kChannelScreenRaw:
+      screen.controlLimit = outputChannel == kChannelScreen ? 32 : 0;
+      display().screen_output(chars, count);
+      write_text_screen(chars, count);
+      break;
+    default:
+      not_built("output to this channel");
+  }
+}
+
+void OutputCString(const char* text) { OutputChars(reinterpret_cast<const uint8_t*>(text), std::strlen(text)); }
+
+}  // namespace qel

@@ -1,0 +1,150 @@
+// Reading a program file into modules in emulated memory.
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/data_segment.h"
+#include "machine/dispatch.h"
+#include "machine/errors.h"
+#include "machine/far_memory.h"
+#include "startup/modules.h"
+#include "startup/program_image.h"
+#include "startup/start_up.h"
+#include "startup/symbol_tables.h"
+#include "values/variables.h"
+
+namespace qel {
+
+namespace {
+
+// DOS and host separators both work in a program file name given on the
+// command line; a name whose case does not match on the host is found
+// case-insensitively in its directory.
+std::FILE* open_program(const std::string& dos_name) {
+  std::string path = dos_name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) return f;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::FILE* found = nullptr;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, base.c_str()) == 0) {
+        found = std::fopen((slash == std::string::npos ? std::string(e->d_name) : dir + e->d_name).c_str(), "rb");
+        if (found) break;
+      }
+    }
+    closedir(d);
+  }
+  return found;
+}
+
+}  // namespace
+
+bool read_program_file(const std::string& name, std::vector<uint8_t>* out, size_t limit) {
+  std::FILE* f = open_program(name);
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while (out->size() < limit && (n = std::fread(buf, 1, std::min(sizeof buf, limit - out->size()), f)) > 0)
+    out->insert(out->end(), buf, buf + n);
+  std::fclose(f);
+  return true;
+}
+
+namespace {
+
+// Replaces every opcode word by its executable word and writes END after
+// the last instruction.  The code was checked when it was read.
+void translate(uint16_t seg, uint16_t length) {
+  uint16_t pos = 0;
+  while (pos < length) {
+    uint16_t op = peek16(seg, pos);
+    poke16(seg, pos, executable_word(op));
+    int8_t count = op_info[op].operands;
+    uint16_t block_length = count < 0 ? peek16(seg, uint16_t(pos + 2 + (count == -2 ? 4 : 0))) : 0;
+    pos = uint16_t(pos + 2 + 2 * operand_words(count, block_length, block_length));
+  }
+  if (length) poke16(seg, pos, executable_word(Op::OP_END));
+}
+
+uint16_t allocate_block(uint32_t bytes) {
+  if (bytes > kMaxBlockSize) raise(kErrProcTooBig);
+  uint16_t seg = far_alloc_zeroed(1, bytes);
+  if (!seg) raise(kErrOutOfMemory);
+  return seg;
+}
+
+void install_module(Module m, const ModuleImage& image) {
+  uint16_t s = image.statement_count;
+  uint16_t statements = allocate_block(statement_table_size(s));
+  m.set_statements(statements, s);
+  uint16_t c = uint16_t(image.code.size());
+  uint16_t code = allocate_block(code_block_size(c));
+  m.set_code(code, c);
+  write_block(code, 0, image.code.data(), c);
+  write_block(statements, 0, image.statements.data(), image.statements.size());
+  translate(code, c);
+}
+
+}  // namespace
+
+LoadFailure load_program_file() {
+  std::vector<uint8_t> file;
+  if (!read_program_file(default_extension(program_name, ".QEL"), &file)) return kLoadCannotOpen;
+  ProgramImage image = parse_program(file);
+  switch (image.status) {
+    case ImageStatus::bad_header:
+      return kLoadBadHeader;
+    case ImageStatus::bad_code:
+      std::fprintf(stderr, "qelrun: %s\n", image.problem.c_str());
+      return kLoadBadCode;
+    case ImageStatus::bad_table_tag:
+      exit_runtime(-2);
+    case ImageStatus::ok:
+      break;
+  }
+  install_program(image);
+  link_and_run();
+  exit_runtime(0);
+}
+
+void install_program(const ProgramImage& image) {
+  release_program();
+  for (int i = 0; i < kTableCount; i++) symbol_tables[i].read_count = image.table_counts[i];
+  size_symbol_tables();
+  Module current = first_module();
+  for (size_t i = 0; i < image.modules.size(); i++) {
+    if (i > 0) {
+      uint16_t seg = far_alloc_zeroed(1, kModuleRecordSize);
+      if (!seg) raise(kErrOutOfMemory);
+      Module m{far_ptr(seg, 0)};
+      m.set_previous(current);
+      current.set_next(m);
+      current = m;
+    }
+    install_module(current, image.modules[i]);
+  }
+}
+
+void release_program() {
+  clear_variables();
+  for (auto& t : symbol_tables) t.read_count = t.current_count = 0;
+  Module last = first_module();
+  while (last.next()) last = last.next();
+  for (Module m = last; m;) {
+    Module before = m.previous();
+    far_release(m.code_seg());
+    far_release(m.statements_seg());
+    if (m.at != first_module().at) far_release(far_seg(m.at));
+    m = before;
+  }
+  fill_block(kDataSeg, kDsFirstModule, 0, kModuleRecordSize);
+}
+
+}  // namespace qel

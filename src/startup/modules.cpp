@@ -1,0 +1,15 @@
+#include "startup/modules.h"
+
+#include "machine/data_segment.h"
+
+namespace qel {
+
+Module first_module() { return Module{far_ptr(kDataSeg, kDsFirstModule)}; }
+
+Module module_of_code(uint16_t seg) {
+  for (Module m = first_module(); m; m = m.next())
+    if (m.code_seg() == seg) return m;
+  return Module{0};
+}
+
+}  // namespace qel

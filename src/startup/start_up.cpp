@@ -1,0 +1,147 @@
+#include "startup/start_up.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/display.h"
+#include "host/host_signals.h"
+#include "machine/data_segment.h"
+#include "machine/errors.h"
+#include "machine/far_memory.h"
+#include "machine/interrupt_hooks.h"
+#include "machine/machine.h"
+#include "pc/pc_boot.h"
+#include "pc/psp.h"
+#include "startup/link_module.h"
+#include "startup/program_image.h"
+#include "startup/symbol_tables.h"
+
+namespace qel {
+
+std::string program_name;
+std::string temp_directory;
+
+namespace {
+
+int saved_argc;
+char** saved_argv;
+int last_run_error;  // error code of the last run, 0 if none
+
+constexpr uint16_t kMachineStackParagraphs = 1024;  // 16 KB
+
+// The shared line buffer keeps the last name default_extension made.
+void to_line_buffer(const std::string& s) {
+  size_t n = std::min(s.size(), size_t(kLineBufferSize - 1));
+  write_block(kDataSeg, kDsLineBuffer, s.data(), n);
+  poke8(kDataSeg, uint16_t(kDsLineBuffer + n), 0);
+}
+
+void print(const char* text) {
+  display().flush();
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::string default_extension(const std::string& name, const char* extension) {
+  std::string result = name;
+  size_t i = name.size();
+  while (i > 0 && name[i - 1] != '.' && name[i - 1] != '\\' && name[i - 1] != '/' && name[i - 1] != ':') i--;
+  if (i == 0 || name[i - 1] != '.') {
+    result += extension;
+  } else {
+    std::string ext = name.substr(i);
+    if (strcasecmp(ext.c_str(), "DIZ") == 0) {
+      result = name.substr(0, i - 1) + extension;
+    } else if (strcasecmp(ext.c_str(), "LST") == 0) {
+      result = name.substr(0, i - 1) + extension;
+      result.back() = 'A';
+    }
+  }
+  to_line_buffer(result);
+  return result;
+}
+
+void exit_runtime(int code) {
+  // Channels are closed and expanded memory released here once they exist.
+  restore_interrupt_hooks();
+  display().finish();
+  throw ProcessExit{code};
+}
+
+void load_or_report() {
+  if (saved_argc > 1) {
+    saved_argc = 0;
+    program_name = saved_argv[1];
+    std::vector<uint8_t> file;
+    if (!read_program_file(default_extension(program_name, ".QEL"), &file, 199) || !quick_header_test(file)) {
+      print("No QEL-BASIC-Program\n");
+      exit_runtime(-1);
+    }
+    LoadFailure failure = load_program_file();
+    print(failure == kLoadCannotOpen ? "File I/O Error\n"
+          : failure == kLoadBadCode  ? "Bad program code\n"
+                                     : "No QEL-BASIC PC\n");
+    exit_runtime(failure == kLoadCannotOpen ? -1 : -2);
+  }
+  int code = last_run_error;
+  if (code != 0) {
+    if (const char* text = error_text(code)) {
+      print(text);
+    } else {
+      char number[32];
+      std::snprintf(number, sizeof number, "Error #%d", code);
+      print(number);
+    }
+  }
+  exit_runtime(code);
+}
+
+int start_up(int argc, char** argv) {
+  std::vector<std::string> tail;
+  for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
+  pc_boot(tail);
+  // 1. The command tail ends with a NUL for those who read it as a C text.
+  poke8(kPspSeg, uint16_t(kPspTail + peek8(kPspSeg, kPspTailLength)), 0);
+  // 2, 3.
+  if (const char* t = std::getenv("TEMP")) temp_directory = t;
+  saved_argc = argc;
+  saved_argv = argv;
+  // 4.
+  clear_symbol_table_descriptors();
+  // 5. The string space is allocated here once strings exist.
+  // 6. Real arithmetic is done in software and integer division checks
+  //    its divisor, so no floating-point exception can arise.
+  // 7.
+  install_interrupt_hooks();
+  install_host_signals();
+  // 8.
+  M.stack_paragraphs = kMachineStackParagraphs;
+  M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
+  display_init();
+  // 9. Expanded memory is detected here once it exists.
+  link_scratch_seg = far_alloc(kLinkScratchSize);
+  try {
+    for (;;) {
+      try {  // exit_point and error_point
+        load_or_report();
+      } catch (const BackToExitPoint&) {
+      } catch (const RunError& e) {
+        last_run_error = e.code ? e.code : 1;
+        try {
+          size_symbol_tables();
+        } catch (const RunError&) {
+        }
+      }
+    }
+  } catch (const ProcessExit& e) {
+    return e.code & 0xFF;
+  }
+}
+
+}  // namespace qel

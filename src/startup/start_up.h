@@ -1,0 +1,58 @@
+// The run time's outer shell: process start, loading the program file,
+// linking and running it, and the end of the process.
+#pragma once
+
+#include <string>
+
+namespace qel {
+
+// Thrown by exit_runtime; main() returns its code to the host.
+struct ProcessExit {
+  int code;  // the DOS exit code is its low byte
+};
+
+// Thrown by OP_SYSTEM to go back to exit_point.
+struct BackToExitPoint {};
+
+// The process entry: returns the process exit code.
+int start_up(int argc, char** argv);
+
+// First call: loads the program named on the command line (returning only
+// through exit_runtime).  Later calls report the last run's error, if any,
+// and end the process.
+void load_or_report();
+
+// Applies a default extension (".QEL") to a program name: a name without
+// extension gets it; ".DIZ" becomes it; ".LST" becomes it with "A" as last
+// letter; an extension beginning with the same two letters stays.
+std::string default_extension(const std::string& name, const char* extension);
+
+// Ends the process: closes the channels, releases expanded memory,
+// restores the hooked vectors.
+[[noreturn]] void exit_runtime(int code);
+
+// Why load_program_file returned.
+enum LoadFailure { kLoadNone = 0, kLoadCannotOpen = 1, kLoadBadHeader = 2, kLoadBadCode = 3 };
+
+// Loads the file named in program_name (".QEL" applied), links and runs it
+// and ends the process; returns only if the file could not be opened, has
+// a wrong header or bad code (before anything of the running program is
+// released).
+LoadFailure load_program_file();
+
+// Releases the loaded program: variables, symbol-table sizes, modules.
+void release_program();
+
+// Sizes the tables, clears M, T, U, V and the DATA chain, links every
+// module; 0 or the first link error.
+int link_program();
+
+// Links and, if that succeeded, runs the main module; 0 or the link error.
+int link_and_run();
+
+// The program file name as given (or as OP_RUN_FILE set it).
+extern std::string program_name;
+// The value of "TEMP", or empty when it is not set.
+extern std::string temp_directory;
+
+}  // namespace qel

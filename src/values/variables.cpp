@@ -1,0 +1,23 @@
+#include "values/variables.h"
+
+#include <initializer_list>
+
+#include "startup/symbol_tables.h"
+
+namespace qel {
+
+void clear_variables() {
+  // 1. The fill switch of arcs, pies and ellipses goes off (drawing).
+  // 2. Scalars, record types and record elements become zero.
+  for (int t : {TABLE_A, TABLE_B, TABLE_C, TABLE_D, TABLE_E, TABLE_N, TABLE_O, TABLE_P, TABLE_Q}) clear_table(t);
+  // 3. Record variables give back their storage (records).
+  // 4. The array lower bound becomes 0; 5. every array is erased (arrays).
+  // 6. String variables become the empty string; 7. the string heap is
+  //    emptied down to its first segment (strings).
+  // 8. All file channels are closed (files).
+  // 9. Handler slots, error trap and statement hook are cleared (machine).
+  // 10. The matrix base becomes 1 (matrices).
+  // 11. Window 0 becomes current and all windows are forgotten (windows).
+}
+
+}  // namespace qel

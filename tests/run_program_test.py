@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Runs one program test: assembles the .qas file, runs it headless and
+compares standard output and exit code with what its comments expect.
+
+Directives, each in a comment line of its own:
+  ; expect: TEXT        a line of standard output (TEXT and a line end)
+  ; expect-end: TEXT    the last output, with no line end after it
+  ; exit: N             the exit code (default 0)
+  ; stderr: TEXT        standard error must contain TEXT
+  ; args: A B ...       arguments after the program name
+  ; env: NAME=VALUE     an environment setting for the run
+  ; stdin: TEXT         a line of standard input (escapes as in Python)
+  ; output: PATH        where the program file is written, relative to the
+                        run's directory (default TEST.QEL)
+  ; command: NAME       the program name given to qelrun (default: output)
+  ; truncate: N         cut the program file to N bytes
+  ; patch: OFFSET BYTES overwrite bytes of the program file (hex)
+  ; no-program          run qelrun with no argument at all
+"""
+import argparse, os, re, subprocess, sys, tempfile
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--qelasm', required=True)
+    ap.add_argument('--qelrun', required=True)
+    ap.add_argument('source')
+    a = ap.parse_args()
+    expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
+    output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
+    for line in open(a.source, encoding='utf-8'):
+        m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
+        if not m:
+            if re.match(r'\s*;\s*no-program\s*$', line):
+                no_program = True
+            continue
+        key, val = m.group(1), m.group(2) or ''
+        if key == 'expect': expect.append(val + '\n')
+        elif key == 'expect-end': expect.append(val)
+        elif key == 'exit': exit_code = int(val)
+        elif key == 'stderr': stderr_parts.append(val)
+        elif key == 'args': args = val.split()
+        elif key == 'env':
+            k, _, v = val.partition('='); env[k] = v
+        elif key == 'stdin': stdin.append(val.encode().decode('unicode_escape') + '\n')
+        elif key == 'output': output = val
+        elif key == 'command': command = val
+        elif key == 'truncate': truncate = int(val)
+        elif key == 'patch':
+            off, *hexes = val.split(); patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
+    with tempfile.TemporaryDirectory() as run_dir:
+        target = os.path.join(run_dir, output)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        r = subprocess.run([a.qelasm, a.source, '-o', target], capture_output=True, text=True)
+        if r.returncode != 0:
+            print('assembly failed:\n' + r.stderr); return 1
+        data = bytearray(open(target, 'rb').read())
+        for off, b in patches: data[off:off + len(b)] = b
+        if truncate is not None: data = data[:truncate]
+        open(target, 'wb').write(data)
+        run_env = dict(os.environ, QEL_DISPLAY='none', **env)
+        argv = [a.qelrun] + ([] if no_program else [command or output] + args)
+        try:
+            r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
+                               capture_output=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            print('timed out'); return 1
+    out = r.stdout.decode('latin-1')
+    err = r.stderr.decode('latin-1')
+    want = ''.join(expect)
+    ok = True
+    if out != want:
+        print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, out)); ok = False
+    if r.returncode != exit_code:
+        print('exit code %d, expected %d' % (r.returncode, exit_code)); ok = False
+    for part in stderr_parts:
+        if part not in err:
+            print('standard error lacks %r' % part); ok = False
+    if not ok and err:
+        print('--- standard error\n' + err)
+    return 0 if ok else 1
+
+if __name__ == '__main__':
+    sys.exit(main())
