@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/display.h"
+#include "host/stdin_keys.h"
 
 namespace qel {
 
@@ -41,12 +42,14 @@ class HeadlessDisplay final : public Display {
 };
 
 std::unique_ptr<Display> current;
+StdinKeys stdin_keys;
 
 }  // namespace
 
 void display_init() {
   // Only the headless back-end exists so far; every setting falls back to it.
   current = std::make_unique<HeadlessDisplay>();
+  set_key_source(&stdin_keys);
 }
 
 Display& display() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "pc/bios_data.h"
+#include "pc/bios_keyboard.h"
 #include "pc/dos_memory.h"
 #include "pc/dos_services.h"
 #include "pc/interrupts.h"
@@ -17,6 +18,7 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   bios_data_init();
   interrupts_init();
   dos_services_init();
+  bios_keyboard_init();
 
   // The run time's image is the first block of the arena: PSP and data segment.
   dos_memory_init(kFirstMcbSeg, kConventionalEnd);

@@ -14,6 +14,7 @@
 #include "machine/far_memory.h"
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
+#include "pc/bios_keyboard.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "startup/link_module.h"
@@ -102,6 +103,14 @@ void load_or_report() {
   exit_runtime(code);
 }
 
+// A program waiting for a key when no more input will come is stopped as
+// a confirmed break would stop it, rather than left waiting for ever.
+void stop_at_end_of_input() {
+  display().flush();
+  std::fprintf(stderr, "qelrun: end of input while the program waits for a key\n");
+  raise(kErrStopped);
+}
+
 int start_up(int argc, char** argv) {
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
@@ -124,6 +133,7 @@ int start_up(int argc, char** argv) {
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
   display_init();
+  set_end_of_input_handler(stop_at_end_of_input);
   // 9. Expanded memory is detected here once it exists.
   link_scratch_seg = far_alloc(kLinkScratchSize);
   try {
