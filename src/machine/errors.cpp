@@ -1,6 +1,7 @@
 #include "machine/errors.h"
 
 #include "machine/machine.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -114,6 +115,7 @@ const char* error_text(int code) {
 
 void raise(int code) {
   int c = int8_t(code);
+  if (c == kErrTooComplex) release_all_temporaries();
   errors.last_error = c;
   if (c != int8_t(kErrStopped)) {
     errors.position_seg = M.code_seg;
