@@ -17,6 +17,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
+#include "screen/screen_mode.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
 #include "startup/symbol_tables.h"
@@ -134,6 +135,7 @@ int start_up(int argc, char** argv) {
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
+  screen_start_up();  // the mouse is initialised after it once it exists
   display_init();
   set_end_of_input_handler(stop_at_end_of_input);
   // 9. Expanded memory is detected here once it exists.
