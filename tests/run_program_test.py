@@ -16,8 +16,24 @@ Directives, each in a comment line of its own:
   ; truncate: N         cut the program file to N bytes
   ; patch: OFFSET BYTES overwrite bytes of the program file (hex)
   ; no-program          run qelrun with no argument at all
+  ; file: PATH TEXT      a file made before the run (escapes as in Python;
+                        directories on the way are made too)
+  ; fill: PATH N        a file of N bytes "x" made before the run
+  ; dir: PATH           a directory made before the run
+  ; mtime: PATH Y-M-D H:M:S  the local modification time of a fixture
+                        (set after all fixtures are made)
+  ; symlink: PATH TARGET  a symbolic link made before the run
+  ; check-file: PATH TEXT  after the run the file holds exactly TEXT
+  ; check-size: PATH N  after the run the file holds N bytes
+  ; no-file: PATH       after the run the path does not exist
+In env values, file paths and link targets, {dir} is the run's directory
+(the current directory of the run, which is drive C: unless QEL_DRIVE_C
+says otherwise).
 """
-import argparse, os, re, subprocess, sys, tempfile
+import argparse, os, re, subprocess, sys, tempfile, time
+
+def unescape(text):
+    return text.encode('latin-1').decode('unicode_escape').encode('latin-1')
 
 def main():
     ap = argparse.ArgumentParser()
@@ -27,6 +43,7 @@ def main():
     a = ap.parse_args()
     expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
+    fixtures, checks = [], []
     for line in open(a.source, encoding='utf-8'):
         m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
         if not m:
@@ -45,9 +62,32 @@ def main():
         elif key == 'output': output = val
         elif key == 'command': command = val
         elif key == 'truncate': truncate = int(val)
+        elif key in ('file', 'check-file'):
+            path, _, text = val.partition(' ')
+            (fixtures if key == 'file' else checks).append((key, path, unescape(text)))
+        elif key == 'fill':
+            path, _, n = val.partition(' '); fixtures.append(('file', path, b'x' * int(n)))
+        elif key == 'mtime':
+            path, _, when = val.partition(' '); fixtures.append((key, path, when))
+        elif key == 'check-size':
+            path, _, n = val.partition(' '); checks.append((key, path, int(n)))
+        elif key in ('dir', 'no-file'):
+            (fixtures if key == 'dir' else checks).append((key, val, None))
+        elif key == 'symlink':
+            path, _, target = val.partition(' '); fixtures.append((key, path, target))
         elif key == 'patch':
             off, *hexes = val.split(); patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
     with tempfile.TemporaryDirectory() as run_dir:
+        here = lambda path: os.path.join(run_dir, path.replace('{dir}', run_dir))
+        for key, path, data in fixtures:
+            os.makedirs(os.path.dirname(here(path)), exist_ok=True)
+            if key == 'file': open(here(path), 'wb').write(data)
+            elif key == 'dir': os.makedirs(here(path), exist_ok=True)
+            elif key == 'symlink': os.symlink(data.replace('{dir}', run_dir), here(path))
+        for key, path, when in fixtures:
+            if key == 'mtime':
+                t = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (t, t))
+        env = {k: v.replace('{dir}', run_dir) for k, v in env.items()}
         target = os.path.join(run_dir, output)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         r = subprocess.run([a.qelasm, a.source, '-o', target], capture_output=True, text=True)
@@ -64,10 +104,23 @@ def main():
                                capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             print('timed out'); return 1
+        file_problems = []
+        for key, path, data in checks:
+            if key == 'no-file':
+                if os.path.lexists(here(path)): file_problems.append('%s exists' % path)
+            elif not os.path.isfile(here(path)):
+                file_problems.append('%s is missing' % path)
+            elif key == 'check-size':
+                if os.path.getsize(here(path)) != data:
+                    file_problems.append('%s has %d bytes, expected %d' % (path, os.path.getsize(here(path)), data))
+            elif open(here(path), 'rb').read() != data:
+                file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
     out = r.stdout.decode('latin-1')
     err = r.stderr.decode('latin-1')
     want = ''.join(expect)
     ok = True
+    for problem in file_problems:
+        print(problem); ok = False
     if out != want:
         print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, out)); ok = False
     if r.returncode != exit_code:

@@ -4,16 +4,42 @@
 #include "machine/machine.h"
 #include "screen/output.h"
 #include "system/channels.h"
+#include "system/file_names.h"
 #include "system/line_input.h"
 #include "system/record_files.h"
 #include "system/streams.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
 namespace {
 
 constexpr int kErrWrongFile = 21;
+constexpr int kErrAlreadyOpen = 22;
+constexpr int kErrOpenMode = 23;
 constexpr int kErrNotOpened = 24;
+
+// The stream mode of an open-mode letter, or null.
+const char* stream_mode(uint8_t letter) {
+  switch (letter & 0xDF) {
+    case 'A': return "ab";
+    case 'I': return "rb";
+    case 'O': return "wb";
+    case 'U':
+    case 'R': return "rb+";
+    default: return nullptr;
+  }
+}
+
+// Mode "R" reads and writes at any position, and makes a missing file first.
+Stream open_file(FarPtr name, uint8_t letter) {
+  Stream s = stream_open(name, stream_mode(letter));
+  if (s || (letter & 0xDF) != 'R') return s;
+  s = stream_open(name, "ab+");
+  if (!s) return 0;
+  stream_close(s);
+  return stream_open(name, "rb+");
+}
 
 void select(int16_t selected, int16_t entry) {
   saved_column(selected_channel) = uint8_t(printColumn);
@@ -23,6 +49,42 @@ void select(int16_t selected, int16_t entry) {
 }
 
 }  // namespace
+
+// 555: mode, n, name, record length → ; the channel becomes the output
+// channel (a failed open leaves it as it was).
+void op_open_channel() {
+  uint16_t record_length = uint16_t(pop_int());
+  FarPtr name = pop_far();
+  int32_t n = pop_int();
+  uint8_t letter = uint8_t(pop_int());
+  if (n < 0 || n >= kChannelCount) raise(kErrWrongFile);
+  if (channel_entry(n)) raise(kErrAlreadyOpen);
+  int16_t device;
+  {
+    StringBytes text(name);
+    device = device_code(text.data(), text.size());
+  }
+  if (device) {
+    ReleaseTemp(name);
+    set_channel_entry(n, device);
+    outputChannel = device;
+    return;
+  }
+  if (!stream_mode(letter)) raise(kErrOpenMode);
+  Stream s = open_file(dos_name_arg(name), letter);
+  if (!s) raise(-stream_error());
+  set_channel_entry(n, s);
+  if ((letter & 0xDF) == 'R') {
+    try {
+      give_record_buffer(n, record_length);
+    } catch (const RunError&) {  // no record buffer: the channel does not stay half open
+      set_channel_entry(n, 0);
+      stream_close(s);
+      throw;
+    }
+  }
+  outputChannel = s;
+}
 
 // 553: n → ; a number out of range is no channel and closes nothing.
 void op_close_channel() {

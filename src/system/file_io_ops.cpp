@@ -9,6 +9,7 @@
 #include "screen/output.h"
 #include "system/channels.h"
 #include "system/streams.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -48,6 +49,23 @@ void read_block_from_device(FarPtr to, uint32_t count) {
 }
 
 }  // namespace
+
+// 561: count, n → string of count & 7FFFh bytes; from a file in one block
+// read that must be complete (so a count of 0 is the end of the file too).
+void op_read_bytes_str() {
+  int32_t n = pop_int();
+  uint16_t count = uint16_t(slot_int(slot()) & 0x7FFF);
+  FarPtr result = NewTempString(count);
+  set_slot_far(slot(), result);
+  int16_t entry = open_channel_entry(n);
+  if (entry > 0) {
+    size_t got = stream_read(entry, string_chars(result), count);
+    if (stream_failed(entry)) raise(-stream_error());
+    if (got < count || count == 0) raise(kErrEndOfFile);
+    return;
+  }
+  for (uint16_t i = 0; i < count; i++) poke8(string_chars(result) + i, uint8_t(channel_read_char(entry)));
+}
 
 // 562: n → value (the low four bytes; the rest of the slot stays).
 void op_read_bin4() { set_slot_int(slot(), int32_t(read_bytes(slot_int(slot()), 4))); }

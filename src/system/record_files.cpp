@@ -9,12 +9,15 @@
 #include "pc/memory.h"
 #include "screen/output.h"
 #include "system/channels.h"
+#include "system/file_names.h"
 #include "system/streams.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
 namespace {
 
+constexpr int kErrBlockFile = 88;
 constexpr int kErrRandomIo = 90;
 constexpr uint16_t kFieldTableBytes = 128;
 constexpr uint16_t kFieldEntryBytes = 6;
@@ -57,12 +60,26 @@ void add_field(uint16_t length, FarPtr where, bool memory) {
   b.used = uint16_t(b.used + length);
 }
 
-}  // namespace
+// A string field moves the variable's current text, which must have
+// exactly the field's length.
+bool string_field_text(FarPtr owner, uint16_t length, FarPtr* text) {
+  if (string_length(owner) != length) return false;
+  *text = string_chars(owner);
+  return true;
+}
 
-// String fields: the text of the variable whose owner location is given;
-// false if it does not have exactly `length` characters.
-bool string_field_text(FarPtr owner, uint16_t length, FarPtr* text);
-void size_string_field(FarPtr owner, uint16_t length);
+// A variable that has the field's length keeps its text; otherwise it
+// gets blanks until a record is read.
+void size_string_field(FarPtr owner, uint16_t length) {
+  if (string_length(owner) == length) return;
+  ResizeOwnedString(owner, length);
+  fill_block(far_seg(string_chars(owner)), far_off(string_chars(owner)), ' ', length);
+}
+
+constexpr size_t kBlockFileNameMax = 200;
+constexpr uint16_t kLoadUnit = 1024, kLoadUnits = 1024;
+
+}  // namespace
 
 void give_record_buffer(int n, uint16_t length) {
   if (buffer_map == 0xFFFF) raise(kErrRandomIo);
@@ -144,5 +161,28 @@ void transfer_record(bool put) {
 
 void op_get_record() { transfer_record(false); }
 void op_put_record() { transfer_record(true); }
+
+// 592: name, far address, length → ; the file holds exactly those bytes.
+void op_save_block_file() {
+  uint16_t length = uint16_t(pop_int());
+  FarPtr from = pop_far();
+  Stream s = stream_open(dos_name_arg(pop_far(), kDsLineBuffer, kBlockFileNameMax), "wb");
+  if (!s) raise(kErrBlockFile);
+  bool written = length != 0 && stream_write_far(s, from, length);
+  if (!stream_close(s) || !written) raise(kErrBlockFile);
+}
+
+// 593: name, far address → ; the whole file (at most 1 MB) from the address
+// on, in units of 1 KB that advance across segment ends.
+void op_load_block_file() {
+  FarPtr to = pop_far();
+  Stream s = stream_open(dos_name_arg(pop_far(), kDsLineBuffer, kBlockFileNameMax), "rb");
+  if (!s) raise(kErrBlockFile);
+  for (uint16_t unit = 0; unit < kLoadUnits; unit++) {
+    if (stream_read(s, to, kLoadUnit) < kLoadUnit) break;
+    to = far_ptr(uint16_t(far_seg(to) + kLoadUnit / 16), far_off(to));
+  }
+  stream_close(s);
+}
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "startup/symbol_tables.h"
+#include "system/channels.h"
 #include "values/string_heap.h"
 
 namespace qel {
@@ -17,7 +18,8 @@ void clear_variables() {
   //    emptied down to its first segment.
   fill_empty_strings(table_seg(TABLE_F), symbol_tables[TABLE_F].current_count);
   reset_string_heap();
-  // 8. All file channels are closed (files).
+  // 8.
+  close_all_channels();
   // 9. Handler slots, error trap and statement hook are cleared (machine).
   // 10. The matrix base becomes 1 (matrices).
   // 11. Window 0 becomes current and all windows are forgotten (windows).
