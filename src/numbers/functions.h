@@ -56,5 +56,6 @@ uint32_t rnd_int_state();              // S, for tests
 
 // Milliseconds since midnight in steps of 10, from the BIOS tick count.
 int32_t timer_milliseconds();
+int32_t timer_from_ticks(uint32_t ticks, bool midnight);
 
 }  // namespace qel

@@ -43,12 +43,17 @@ int32_t next_rnd_int(int32_t limit) {
 uint64_t rnd_state() { return rnd_x; }
 uint32_t rnd_int_state() { return rnd_s; }
 
-// Ticks of 91/5000 s, plus a day when the midnight flag is set (the flag
-// is read, not cleared).
+// Ticks of 5000/91 ms (18.2 a second), plus a day when the midnight flag
+// is set.
+int32_t timer_from_ticks(uint32_t ticks, bool midnight) {
+  if (midnight) ticks += kTicksPerDay;
+  return int32_t(ticks * 500 / 91 * 10);
+}
+
+// The midnight flag is read, not cleared.
 int32_t timer_milliseconds() {
   uint32_t ticks = bios_ticks();
-  if (peek8(0x40, kBdaMidnight)) ticks += kTicksPerDay;
-  return int32_t(ticks * 500 / 91 * 10);
+  return timer_from_ticks(ticks, peek8(0x40, kBdaMidnight) != 0);
 }
 
 void op_rnd() { push_bits(next_rnd()); }
