@@ -357,7 +357,7 @@ class LinkWalk {
     locals_size_ = frame_shift_ = 0;
     for (int t = 0; t < 6; t++) {
       uint16_t half = map_half(t);
-      copy_in_segment(maps_[t], 0, half, half);
+      copy_in_segment(maps_[t], half, 0, half);
       fill_block(maps_[t], 0, 0, half);
     }
     skip(3);
@@ -368,7 +368,7 @@ class LinkWalk {
     if (top().op == header) {
       for (int t = 0; t < 6; t++) {
         uint16_t half = map_half(t);
-        copy_in_segment(maps_[t], half, 0, half);
+        copy_in_segment(maps_[t], 0, half, half);
       }
       uint16_t entry_point = pop().pos;
       set_word(uint16_t(entry_point - 10), pos_);  // the jump over the function
