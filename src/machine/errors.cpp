@@ -114,6 +114,7 @@ const char* error_text(int code) {
 
 void raise(int code) {
   int c = int8_t(code);
+  if (c == 14) errors.handler[kSlotErrorTrap] = 0;  // never trapped
   errors.last_error = c;
   if (c != int8_t(kErrStopped)) {
     errors.position_seg = M.code_seg;

@@ -110,7 +110,13 @@ LoadFailure load_program_file() {
       break;
   }
   install_program(image);
-  link_and_run();
+  for (;;) {
+    try {
+      link_and_run();
+      break;
+    } catch (const RestartProgram&) {
+    }
+  }
   exit_runtime(0);
 }
 

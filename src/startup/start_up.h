@@ -14,6 +14,10 @@ struct ProcessExit {
 // Thrown by OP_SYSTEM to go back to exit_point.
 struct BackToExitPoint {};
 
+// Thrown by OP_RESTART (after relinking) to run the loaded program again
+// from the start, with the machine and host stacks unwound first.
+struct RestartProgram {};
+
 // The process entry: returns the process exit code.
 int start_up(int argc, char** argv);
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "machine/errors.h"
 #include "startup/symbol_tables.h"
 
 namespace qel {
@@ -15,7 +16,8 @@ void clear_variables() {
   // 6. String variables become the empty string; 7. the string heap is
   //    emptied down to its first segment (strings).
   // 8. All file channels are closed (files).
-  // 9. Handler slots, error trap and statement hook are cleared (machine).
+  // 9. Handler slots, error trap and statement hook are cleared.
+  clear_handler_slots();
   // 10. The matrix base becomes 1 (matrices).
   // 11. Window 0 becomes current and all windows are forgotten (windows).
 }
