@@ -21,6 +21,25 @@ constexpr int kErrOutOfMemory = -8;
 constexpr int kErrProcTooBig = 122;
 constexpr int kErrLoadError = 126;
 constexpr int kErrNoResume = 92;  // RESUME without a matching error; no text
+// Errors of variables, arrays, strings and records.
+constexpr int kErrDivideByZero = 1;
+constexpr int kErrOverflow = 2;
+constexpr int kErrSingleOverflow = 5;
+constexpr int kErrRedimension = 7;
+constexpr int kErrNotOneDimension = 8;
+constexpr int kErrIndexTooBig = 9;
+constexpr int kErrDimTooBig = 10;
+constexpr int kErrDimensionCount = 11;
+constexpr int kErrStringTooLong = 13;
+constexpr int kErrTooComplex = 14;
+constexpr int kErrArrayTooSmall = 20;
+constexpr int kErrArrayType = 30;
+constexpr int kErrTypeRedefinition = 31;
+constexpr int kErrTypeUndefined = 32;
+constexpr int kErrTypeMismatch = 33;
+constexpr int kErrElementRedefinition = 34;
+constexpr int kErrArrayTooBig = 35;
+constexpr int kErrMatrix = 44;
 
 struct ErrorEntry {
   int16_t code;

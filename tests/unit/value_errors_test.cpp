@@ -1,0 +1,42 @@
+// Run-time errors of variables, arrays, strings and records: each case is
+// a small program that must end with the error's text and code.
+#include <gtest/gtest.h>
+
+#include "program_runner.h"
+
+namespace qel::test {
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  const char* source;  // tables and code; the error ends the run
+  const char* text;    // what is printed
+  int exit_code;       // the code's low byte
+};
+
+class ValueError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ValueError, EndsTheRunWithItsCode) {
+  const ErrorCase& c = GetParam();
+  ProgramResult r = run_program_source(std::string(c.source) + "\nPrintLiteral \"not reached\"\n");
+  EXPECT_EQ(r.output, c.text);
+  EXPECT_EQ(r.exit_code, c.exit_code);
+}
+
+std::string case_name(const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; }
+
+const ErrorCase kScalarErrors[] = {
+    {"IntDivideByZero", ".table B 1\nOP_PUSH_0\nOP_DIV_INT_VAR 0 0", "Divide by zero", 1},
+    {"LocalIntDivideByZero", "OP_PUSH_0\nOP_DIV_INT_VAR_LOCAL 0 16", "Divide by zero", 1},
+    {"WordDivisorIsTheLowWord", ".table D 1\nOP_STORE_LIT_WORD_VAR 9 0 0\nOP_PUSH_INT long(65536)\nOP_DIV_WORD_VAR 0 0",
+     "Divide by zero", 1},
+    {"ByteDivide200ByZero", ".table E 1\nOP_STORE_LIT_BYTE_VAR 200 0 0\nOP_PUSH_0\nOP_DIV_BYTE_VAR 0 0", "Divide by zero", 1},
+    {"ByteDivisorIsTheLowByte", ".table E 1\nOP_PUSH_INT long(256)\nOP_DIV_BYTE_VAR_LOCAL 0 16", "Divide by zero", 1},
+    {"IntReferenceDivideByZero", ".table B 1\nOP_ADDR_INT_VAR 0 0\nOP_PUSH_0\nOP_DIV_INT_REF", "Divide by zero", 1},
+    {"WordReferenceDivideByZero", ".table B 1\nOP_ADDR_INT_VAR 0 0\nOP_PUSH_0\nOP_DIV_WORD_REF", "Divide by zero", 1},
+    {"ByteReferenceDivideByZero", ".table B 1\nOP_ADDR_INT_VAR 0 0\nOP_PUSH_0\nOP_DIV_BYTE_REF", "Divide by zero", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Scalars, ValueError, ::testing::ValuesIn(kScalarErrors), case_name);
+
+}  // namespace
+}  // namespace qel::test
