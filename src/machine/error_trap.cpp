@@ -1,14 +1,21 @@
 // The program's error trap and RESUME, the handler slots, and the opcodes
 // that read the error state.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "machine/control_stack.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "machine/local_slots.h"
 #include "machine/procedures.h"
 #include "machine/statement_hook.h"
 #include "startup/modules.h"
 #include "startup/program_file.h"
 #include "startup/symbol_tables.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -20,10 +27,11 @@ bool take_error_trap(const RunError& e) {
   FarPtr trap = errors.handler[kSlotErrorTrap];
   if (!e.trappable || e.code == kErrBreak || far_seg(trap) == 0) return false;
   errors.unwound = M.csp != M.statement_csp;
-  M.csp = M.statement_csp;
+  discard_records_down_to(M.statement_csp);
   M.sp = uint16_t(machine_stack_top() - 2);
   errors.trap_csp = M.csp;
   M.vsp = M.value_stack_base;
+  release_all_temporaries();  // the value stack that named them is gone
   errors.handler[kSlotErrorTrap] = 0;  // the trap disarms itself
   FarPtr back = builtin_code(kBuiltinLeaveWithError);
   enter_procedure(trap, 0, far_seg(back), far_off(back));
@@ -121,6 +129,23 @@ void op_break_on() { errors.handler[kSlotBreak] = 0; }
 void op_error_off() { errors.handler[kSlotErrorTrap] = 0; }
 
 void op_err() { push_int(errors.last_error); }
+
+// The text of an error code; a code without one shows its number in the
+// last four characters of "Error #xxx".
+void op_error_text() {
+  int32_t code = slot_int(slot());
+  std::string text;
+  if (const char* t = error_text(code)) {
+    text = t;
+  } else {
+    long long magnitude = std::min(std::llabs(code), 999LL);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "%c%03lld", code < 0 ? '-' : ' ', magnitude);
+    text = error_table[error_table_size - 1].text;
+    text.replace(text.size() - 4, 4, tail);
+  }
+  set_slot_far(slot(), new_temp_string(text));
+}
 void op_err_unwound() { push_int(errors.unwound ? 1 : 0); }
 
 }  // namespace qel

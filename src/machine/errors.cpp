@@ -1,6 +1,7 @@
 #include "machine/errors.h"
 
 #include "machine/machine.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -114,7 +115,10 @@ const char* error_text(int code) {
 
 void raise(int code) {
   int c = int8_t(code);
-  if (c == 14) errors.handler[kSlotErrorTrap] = 0;  // never trapped
+  if (c == kErrTooComplex) {
+    errors.handler[kSlotErrorTrap] = 0;  // never trapped
+    release_all_temporaries();
+  }
   errors.last_error = c;
   if (c != int8_t(kErrStopped)) {
     errors.position_seg = M.code_seg;

@@ -21,10 +21,8 @@ constexpr int kErrOutOfMemory = -8;
 constexpr int kErrProcTooBig = 122;
 constexpr int kErrLoadError = 126;
 constexpr int kErrNoResume = 92;  // RESUME without a matching error; no text
-// Errors of variables, arrays, strings and records.
-constexpr int kErrDivideByZero = 1;
-constexpr int kErrOverflow = 2;
-constexpr int kErrSingleOverflow = 5;
+// Errors of variables, arrays, strings and records (divide by zero,
+// overflow and single overflow are with the real arithmetic).
 constexpr int kErrRedimension = 7;
 constexpr int kErrNotOneDimension = 8;
 constexpr int kErrIndexTooBig = 9;

@@ -7,6 +7,7 @@
 #include "machine/dispatch.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -130,6 +131,35 @@ void op_param_flag() {
   put_tag(at, 2, kTagSmallValue);
 }
 
+// A string local starts as the empty string; a string parameter gets its
+// own copy of the argument (a temporary hands its block over).
+void op_local_str() {
+  uint16_t at = slot_at();
+  poke32(M.stack_seg, at, kEmptyString);
+  put_tag(at, 4, kTagString);
+}
+
+void op_param_str() {
+  uint16_t at = slot_at();
+  Argument a = pop_argument();
+  if (a.type != kArgString) raise(kErrParameterMismatch);
+  poke32(M.stack_seg, at, kEmptyString);
+  put_tag(at, 4, kTagString);
+  AssignString(far_ptr(M.stack_seg, at), a.address);
+}
+
+// A string reference parameter works on a private copy too, handed to the
+// caller's variable at the return.
+void op_param_ref_str() {
+  uint16_t at = slot_at();
+  Argument a = pop_argument();
+  if (a.type != kArgString) raise(kErrParameterMismatch);
+  poke32(M.stack_seg, at, kEmptyString);
+  poke32(M.stack_seg, uint16_t(at + 4), a.address);
+  put_tag(at, 8, kTagStringRef);
+  AssignString(far_ptr(M.stack_seg, at), a.address);
+}
+
 // ---- reference parameters: copied in now, copied back at the return ----
 namespace {
 void reference_parameter(uint8_t type, int value_size, uint16_t tag) {
@@ -162,6 +192,13 @@ void copy_back(uint16_t at, int value_size) {
 
 // The callee's array variable gave its descriptor to the caller's for the
 // call; both get theirs back.
+void hand_string_back(uint16_t at) {
+  FarPtr caller = peek32(M.stack_seg, uint16_t(at + 4));
+  release_string(caller);
+  poke32(caller, peek32(M.stack_seg, at));
+  set_string_owner(caller);
+}
+
 void swap_arrays_back(uint16_t at) {
   FarPtr callee = peek32(M.stack_seg, at), caller = peek32(M.stack_seg, uint16_t(at + 20));
   uint8_t descriptor[16];
@@ -192,9 +229,29 @@ void remove_special_slot(uint16_t tag) {
     case kTagWordRef: copy_back(at, 2); break;
     case kTagByteRef: copy_back(at, 1); break;
     case kTagArray: swap_arrays_back(at); break;
-    default: not_built("string parameters and locals");
+    case kTagString: release_string(far_ptr(M.stack_seg, at)); break;
+    default: hand_string_back(at); break;
   }
   M.csp = at;
+}
+
+namespace {
+int record_size(uint16_t tag) {
+  static constexpr int8_t kSize[12] = {6, 2, 4, 6, 10, 6, 10, 14, 8, 8, 10, 26};  // tags 0, 2, ... 22
+  if (int16_t(tag) < 0) return 2 - int16_t(tag);
+  return (tag & 1) || tag > kTagArray ? 0 : kSize[tag / 2];
+}
+}  // namespace
+
+void discard_records_down_to(uint16_t level) {
+  while (M.csp > level) {
+    uint16_t tag = top_tag();
+    int size = record_size(tag);
+    if (size == 0 || size > M.csp - level) break;  // not records: nothing more to find
+    M.csp = uint16_t(M.csp - size);
+    if (tag == kTagString || tag == kTagStringRef) release_string(far_ptr(M.stack_seg, M.csp));
+  }
+  M.csp = level;
 }
 
 // ---- array parameters ----

@@ -27,6 +27,11 @@ enum SlotTag : uint16_t {
 // strings, arrays); 99 for a tag no slot has.
 void remove_special_slot(uint16_t tag);
 
+// Drops every record above `level` without acting on it, as the error
+// trap does, except that local strings are released: their blocks would
+// otherwise keep owners in the dropped part of the stack.
+void discard_records_down_to(uint16_t level);
+
 // Removes the top slot of local storage (or a FOR record) with this tag.
 inline void remove_slot(uint16_t tag) {
   int size;

@@ -14,6 +14,7 @@
 #include "machine/machine.h"
 #include "startup/program_file.h"
 #include "startup/symbol_tables.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -32,13 +33,9 @@ void enter_procedure(FarPtr entry, int args, uint16_t ret_seg, uint16_t ret_off)
   int declared = int16_t(peek16(seg, uint16_t(at - 4)));
   int16_t locals = int16_t(peek16(seg, uint16_t(at - 2)));
   if (declared != args) raise(args > declared ? kErrTooManyParameters : kErrMissingParameter);
-  uint16_t frame = M.csp;
-  uint32_t top = uint32_t(frame) + kReturnFrameSize + uint32_t(locals < 0 ? -locals : 0);
-  if (top + kCallMargin > M.sp) {
-    M.csp = uint16_t(top);  // the raise finds the frame pushed and unwinds it
-    raise(kErrStackOverflow);
-  }
+  uint32_t top = uint32_t(M.csp) + kReturnFrameSize + uint32_t(locals < 0 ? -locals : 0);
   push_return_frame(ret_seg, ret_off);
+  if (top + kCallMargin > M.sp) raise(kErrStackOverflow);  // the trap unwinds the frame
   for (uint16_t p = M.csp; p < top; p = uint16_t(p + 2)) set_cs_word(p, kTagFiller);
   M.csp = uint16_t(top);
   set_code_block(seg, at);
@@ -94,6 +91,13 @@ void op_return() {
   set_code_block(seg, offset);
   M.current_statement = offset;
   M.statement_csp = M.procedure_base = M.csp;
+}
+
+// A LOCAL string being returned is copied out before the return releases it.
+void op_return_str() {
+  FarPtr owner = slot_far(slot());
+  if (far_seg(owner) == M.stack_seg) set_slot_far(slot(), new_temp_string(StringBytes(owner).view()));
+  op_return();
 }
 
 void op_end_function() { raise(kErrEndFunctionExecuted); }

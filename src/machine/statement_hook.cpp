@@ -10,6 +10,7 @@
 #include "machine/procedures.h"
 #include "screen/output.h"
 #include "startup/modules.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -115,5 +116,7 @@ void op_hook_channel() {
 }
 
 void op_hook_off() { clear_statement_hook(); }
+
+void op_position_text() { push_far(new_temp_string(position_text(hooked_seg, hooked_offset))); }
 
 }  // namespace qel

@@ -13,13 +13,13 @@
 
 #include <cstdint>
 
-#include "machine/errors.h"
-
 namespace qel {
 
-// kErrDivideByZero, kErrOverflow and kErrSingleOverflow are in machine/errors.h.
+constexpr int kErrDivideByZero = 1;
+constexpr int kErrOverflow = 2;
 constexpr int kErrRange = 3;
 constexpr int kErrNegativeRoot = 4;
+constexpr int kErrSingleOverflow = 5;
 constexpr int kErrBound = 45;
 constexpr int kErrMath2 = 125;
 

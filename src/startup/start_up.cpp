@@ -20,6 +20,7 @@
 #include "startup/link_module.h"
 #include "startup/program_image.h"
 #include "startup/symbol_tables.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -123,7 +124,8 @@ int start_up(int argc, char** argv) {
   saved_argv = argv;
   // 4.
   clear_symbol_table_descriptors();
-  // 5. The string space is allocated here once strings exist.
+  // 5.
+  init_string_heap();
   // 6. Real arithmetic is done in software and integer division checks
   //    its divisor, so no floating-point exception can arise.
   // 7.

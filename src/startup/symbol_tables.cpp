@@ -3,6 +3,7 @@
 #include "machine/errors.h"
 #include "machine/far_memory.h"
 #include "pc/memory.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -30,8 +31,11 @@ void size_symbol_tables() {
     }
     t.current_count = t.read_count;
   }
-  // String variables that are still null get the constant empty string
-  // once the string heap exists.
+  const SymbolTable& strings = symbol_tables[TABLE_F];
+  for (uint16_t i = 0; i < strings.current_count; i++) {
+    FarPtr variable = far_ptr(strings.seg, uint16_t(4 * i));
+    if (peek32(variable) == 0) poke32(variable, kEmptyString);
+  }
 }
 
 void clear_table(int table) {

@@ -7,6 +7,7 @@
 
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "numbers/real.h"
 #include "values/variable_access.h"
 
 namespace qel::update {

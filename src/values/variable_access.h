@@ -33,6 +33,13 @@ inline FarPtr global_or_local_var(int table) {
   return frame ? far_ptr(M.stack_seg, uint16_t(M.csp + frame)) : far_ptr(table_seg(table), offset);
 }
 
+// A far address n bytes further on, wrapping inside its segment.
+inline FarPtr far_add(FarPtr p, uint32_t n) { return far_ptr(far_seg(p), uint16_t(far_off(p) + n)); }
+
+// Copies n bytes between far addresses as if through a buffer, so the
+// ranges may overlap and either may wrap its segment.
+void copy_far(FarPtr to, FarPtr from, uint32_t n);
+
 // Stored forms of the integer types, through any far address.
 template <typename U> U peek_as(FarPtr p);
 template <> inline uint8_t peek_as<uint8_t>(FarPtr p) { return peek8(p); }

@@ -4,6 +4,7 @@
 
 #include "machine/errors.h"
 #include "startup/symbol_tables.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -14,7 +15,9 @@ void clear_variables() {
   // 3. Record variables give back their storage (records).
   // 4. The array lower bound becomes 0; 5. every array is erased (arrays).
   // 6. String variables become the empty string; 7. the string heap is
-  //    emptied down to its first segment (strings).
+  //    emptied down to its first segment.
+  fill_empty_strings(table_seg(TABLE_F), symbol_tables[TABLE_F].current_count);
+  reset_string_heap();
   // 8. All file channels are closed (files).
   // 9. Handler slots, error trap and statement hook are cleared.
   clear_handler_slots();

@@ -8,17 +8,24 @@ namespace qel::test {
 namespace {
 
 struct ErrorCase {
-  const char* name;
-  const char* source;  // tables and code; the error ends the run
-  const char* text;    // what is printed
+  std::string name;
+  std::string source;  // tables and code; the error ends the run
+  std::string text;    // what is printed
   int exit_code;       // the code's low byte
 };
+
+// n instructions, one a line.
+std::string repeated_lines(const std::string& line, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += line + "\n";
+  return out;
+}
 
 class ValueError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ValueError, EndsTheRunWithItsCode) {
   const ErrorCase& c = GetParam();
-  ProgramResult r = run_program_source(std::string(c.source) + "\nPrintLiteral \"not reached\"\n");
+  ProgramResult r = run_program_source(c.source + "\nPrintLiteral \"not reached\"\n");
   EXPECT_EQ(r.output, c.text);
   EXPECT_EQ(r.exit_code, c.exit_code);
 }
@@ -37,6 +44,19 @@ const ErrorCase kScalarErrors[] = {
     {"ByteReferenceDivideByZero", ".table B 1\nOP_ADDR_INT_VAR 0 0\nOP_PUSH_0\nOP_DIV_BYTE_REF", "Divide by zero", 1},
 };
 INSTANTIATE_TEST_SUITE_P(Scalars, ValueError, ::testing::ValuesIn(kScalarErrors), case_name);
+
+const ErrorCase kStringErrors[] = {
+    {"SpacesOf32761", "OP_PUSH_INT long(32761)\nOP_SPACES", "String too long", 13},
+    {"ConcatenationOf32761", "OP_PUSH_INT long(32760)\nOP_SPACES\nOP_PUSH_STR_LIT \"a\"\nOP_CONCAT", "String too long", 13},
+    {"RepeatTo32762", "OP_PUSH_INT long(16381)\nOP_PUSH_STR_LIT \"ab\"\nOP_REPEAT_STR", "String too long", 13},
+    {"RepeatOverflowingThe32Bits", "OP_PUSH_INT long(0x7FFFFFFF)\nOP_PUSH_STR_LIT \"ab\"\nOP_REPEAT_STR",
+     "String too long", 13},
+    {"StringOf32761", "OP_PUSH_INT long(32761)\nOP_PUSH_INT long(65)\nOP_STRING_OF", "String too long", 13},
+    {"FromMemory32761", "OP_PUSH_0\nOP_PUSH_INT long(32761)\nOP_STR_FROM_MEMORY", "String too long", 13},
+    {"The101stTemporary", repeated_lines("OP_PUSH_STR_LIT \"t\"", 101), "Expression too complex", 14},
+    {"The101stEmptyTemporary", repeated_lines("OP_PUSH_STR_LIT \"\"", 101), "Expression too complex", 14},
+};
+INSTANTIATE_TEST_SUITE_P(Strings, ValueError, ::testing::ValuesIn(kStringErrors), case_name);
 
 }  // namespace
 }  // namespace qel::test
