@@ -66,6 +66,10 @@ constinit const std::array<Handler, kHandlerTableSize> op_handlers = make_handle
 
 void unbuilt() { stop_at_bad_word("not built yet"); }
 
+// CASE items, single-line function headers and ON CALL entries are read,
+// never run; reaching one means the code was jumped into wrongly.
+void op_not_executable() { stop_at_bad_word("never executed"); }
+
 void not_built(const char* what) {
   std::fflush(stdout);
   std::fprintf(stderr, "qelrun: %s is not built yet\n", what);

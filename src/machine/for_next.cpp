@@ -11,6 +11,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
+#include "numbers/real.h"
 #include "startup/program_file.h"
 #include "startup/symbol_tables.h"
 
@@ -179,6 +180,47 @@ void next_byte_step() {
   next_or_leave((up ? !carry : carry) && (up ? value <= limit : value >= limit), 4);
 }
 
+// ---- reals (table A), in the order of real comparisons ----
+constexpr uint64_t kRealOne = 0x3FF0000000000000;
+constexpr uint64_t kRealZero = 0;
+
+template <bool Local, int Direction>
+void for_real() {
+  uint64_t limit = pop_bits(), initial = pop_bits();
+  poke64(loop_variable<TABLE_A, Local>(), initial);
+  if (Direction > 0 ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop();
+  poke64(M.stack_seg, push_for_record(10), limit);
+}
+
+template <bool Local>
+void for_real_step() {
+  uint64_t step = pop_bits(), limit = pop_bits(), initial = pop_bits();
+  poke64(loop_variable<TABLE_A, Local>(), initial);
+  if (real_ge(step, kRealZero) ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop();
+  uint16_t at = push_for_record(18);
+  poke64(M.stack_seg, at, step);
+  poke64(M.stack_seg, uint16_t(at + 8), limit);
+}
+
+template <bool Local, int Direction>
+void next_real() {
+  FarPtr var = loop_variable<TABLE_A, Local>();
+  uint64_t limit = peek64(M.stack_seg, record(10));
+  uint64_t value = Direction > 0 ? real_add(peek64(var), kRealOne) : real_sub(peek64(var), kRealOne);
+  poke64(var, value);
+  next_or_leave(Direction > 0 ? real_le(value, limit) : real_ge(value, limit), 10);
+}
+
+template <bool Local>
+void next_real_step() {
+  FarPtr var = loop_variable<TABLE_A, Local>();
+  uint16_t at = record(18);
+  uint64_t step = peek64(M.stack_seg, at), limit = peek64(M.stack_seg, uint16_t(at + 8));
+  uint64_t value = real_add(peek64(var), step);
+  poke64(var, value);
+  next_or_leave(real_ge(step, kRealZero) ? real_le(value, limit) : real_ge(value, limit), 18);
+}
+
 }  // namespace
 
 #define FOR_NEXT_PAIR(name, fn, ...)                        \
@@ -202,6 +244,12 @@ FOR_NEXT_PAIR(op_for_byte_step, for_byte_step)
 FOR_NEXT_PAIR(op_next_byte, next_byte, 1)
 FOR_NEXT_PAIR(op_next_byte_down, next_byte, -1)
 FOR_NEXT_PAIR(op_next_byte_step, next_byte_step)
+FOR_NEXT_PAIR(op_for_real, for_real, 1)
+FOR_NEXT_PAIR(op_for_real_down, for_real, -1)
+FOR_NEXT_PAIR(op_for_real_step, for_real_step)
+FOR_NEXT_PAIR(op_next_real, next_real, 1)
+FOR_NEXT_PAIR(op_next_real_down, next_real, -1)
+FOR_NEXT_PAIR(op_next_real_step, next_real_step)
 #undef FOR_NEXT_PAIR
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include "machine/dispatch.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
+#include "numbers/real.h"
 #include "values/string_heap.h"
 
 namespace qel {
@@ -57,20 +58,6 @@ void op_local_small() {  // word, byte and flag
 
 // ---- value parameters, converted to the parameter's type ----
 namespace {
-
-// Interim conversions until the number routines are merged in.
-uint64_t int_to_real(int32_t v) {
-  double d = v;
-  uint64_t bits;
-  std::memcpy(&bits, &d, 8);
-  return bits;
-}
-int32_t real_to_int(uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, 8);
-  if (!(d > -2147483648.0 && d < 2147483648.0)) raise(2);
-  return int32_t(d);
-}
 
 // An integer argument of any integer type, widened as its type says.
 int32_t integer_argument(const Argument& a) {
