@@ -38,7 +38,7 @@ void clear_hook_bit() { pending_events = uint8_t(pending_events & ~EV_STATEMENT_
 
 std::string position_text(uint16_t seg, uint16_t offset) {
   if (seg == 0) return "";
-  return "module " + std::to_string(module_number(seg)) + " offset " + std::to_string(offset);
+  return "module " + std::to_string(module_number(seg)) + " offset " + std::to_string(uint16_t(offset - 2));
 }
 
 // ---- QEL_TRACE ----
@@ -85,7 +85,7 @@ void run_statement_hook() {
     if (hook_channel >= 0) return;
     int16_t saved = outputChannel;
     outputChannel = kChannelScreen;
-    std::string line = position_text(M.code_seg, uint16_t(M.current_statement - 2)) + "\r\n";
+    std::string line = position_text(M.code_seg, M.current_statement) + "\r\n";
     OutputChars(reinterpret_cast<const uint8_t*>(line.data()), line.size());
     outputChannel = saved;
   } else {

@@ -18,8 +18,9 @@ void write_statement_trace();
 // At a statement marker with EV_STATEMENT_HOOK set.
 void run_statement_hook();
 
-// The position text of a code position: the module number and the offset
-// of the statement ("module 1 offset 18"); empty for no position.
+// The position text of the statement whose marker ends just before
+// seg:offset: its module number and the offset of its marker ("module 1
+// offset 18"); empty for no position.
 std::string position_text(uint16_t seg, uint16_t offset);
 
 void clear_statement_hook();
