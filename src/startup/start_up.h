@@ -38,6 +38,11 @@ std::string default_extension(const std::string& name, const char* extension);
 // Why load_program_file returned.
 enum LoadFailure { kLoadNone = 0, kLoadCannotOpen = 1, kLoadBadHeader = 2, kLoadBadCode = 3 };
 
+struct ProgramImage;
+// Reads and checks the file named in program_name (".QEL" applied)
+// without touching the running program; kLoadNone when it can be loaded.
+LoadFailure read_program_image(ProgramImage* image);
+
 // Loads the file named in program_name (".QEL" applied), links and runs it
 // and ends the process; returns only if the file could not be opened, has
 // a wrong header or bad code (before anything of the running program is
