@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 #include "machine/procedures.h"
 #include "machine/statement_hook.h"
+#include "numbers/functions.h"
 #include "startup/start_up.h"
 
 namespace qel {
@@ -91,6 +92,7 @@ void run_program(uint16_t code_seg, uint16_t offset) {
   write_builtin_code();
   pending_events = 0;
   start_statement_trace();
+  randomize(0);  // each run its own sequence, unless the program seeds
   for (;;) {
     try {
       dispatch_loop();

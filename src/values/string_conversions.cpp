@@ -6,6 +6,7 @@
 
 #include "machine/dispatch.h"
 #include "machine/machine.h"
+#include "numbers/real.h"
 #include "values/string_heap.h"
 
 namespace qel {
@@ -66,12 +67,22 @@ void op_mki() { slot_bytes_to_string(2); }
 void op_mkl() { slot_bytes_to_string(4); }
 void op_mkd() { slot_bytes_to_string(8); }
 
+// Error 5 when the real is too large for a single.
+void op_mks() {
+  uint32_t single = RealToSingle(slot_bits(slot()));
+  set_slot_far(slot(), new_temp_string(std::string_view(reinterpret_cast<const char*>(&single), 4)));
+}
+
 void op_cvi() {
   string_to_slot_bytes(2);
   set_slot_int(slot(), uint16_t(slot_int(slot())));
 }
 void op_cvl() { string_to_slot_bytes(4); }
 void op_cvd() { string_to_slot_bytes(8); }
+void op_cvs() {
+  string_to_slot_bytes(4);
+  set_slot_bits(slot(), SingleToReal(uint32_t(slot_int(slot()))));
+}
 
 // The first four characters as a little-endian integer; missing ones are 0.
 void op_str_code() {

@@ -42,6 +42,17 @@ const ErrorCase kScalarErrors[] = {
     {"IntReferenceDivideByZero", ".table B 1\nOP_ADDR_INT_VAR 0 0\nOP_PUSH_0\nOP_DIV_INT_REF", "Divide by zero", 1},
     {"WordReferenceDivideByZero", ".table B 1\nOP_ADDR_INT_VAR 0 0\nOP_PUSH_0\nOP_DIV_WORD_REF", "Divide by zero", 1},
     {"ByteReferenceDivideByZero", ".table B 1\nOP_ADDR_INT_VAR 0 0\nOP_PUSH_0\nOP_DIV_BYTE_REF", "Divide by zero", 1},
+    {"RealDivideByZero", ".table A 1\nOP_STORE_LIT_REAL_VAR real(1.0) 0 0\nOP_PUSH_REAL real(0.0)\nOP_DIV_REAL_VAR 0 0",
+     "Divide by zero", 1},
+    {"RealReferenceDivideByZero", ".table A 1\nOP_ADDR_REAL_VAR 0 0\nOP_PUSH_REAL real(0.0)\nOP_DIV_REAL_REF",
+     "Divide by zero", 1},
+    {"RealUpdateOverflow", ".table A 1\nOP_STORE_LIT_REAL_VAR real(1e308) 0 0\nOP_PUSH_REAL real(10.0)\nOP_MUL_REAL_VAR 0 0",
+     "Overflow", 2},
+    {"LocalRealUpdateOverflow",
+     "OP_STORE_LIT_REAL_VAR_LOCAL real(1.7e308) 0 16\nOP_PUSH_REAL real(1.7e308)\nOP_ADD_REAL_VAR_LOCAL 0 16", "Overflow", 2},
+    {"SingleStoreOverflow", ".table B 1\nOP_ADDR_INT_VAR 0 0\nOP_PUSH_REAL real(3.5e38)\nOP_STORE_SINGLE_REF",
+     "SINGLE{} overflow", 5},
+    {"MksOverflow", "OP_PUSH_REAL real(-3.5e38)\nOP_MKS", "SINGLE{} overflow", 5},
 };
 INSTANTIATE_TEST_SUITE_P(Scalars, ValueError, ::testing::ValuesIn(kScalarErrors), case_name);
 
