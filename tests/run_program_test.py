@@ -16,6 +16,8 @@ Directives, each in a comment line of its own:
   ; truncate: N         cut the program file to N bytes
   ; patch: OFFSET BYTES overwrite bytes of the program file (hex)
   ; no-program          run qelrun with no argument at all
+  ; break-signals       send SIGINT (Ctrl-Break) every 0.1 s from 0.3 s
+                        after the start until the program ends
   ; file: PATH TEXT      a file made before the run (escapes as in Python;
                         directories on the way are made too)
   ; fill: PATH N        a file of N bytes "x" made before the run
@@ -30,7 +32,7 @@ In env values, file paths and link targets, {dir} is the run's directory
 (the current directory of the run, which is drive C: unless QEL_DRIVE_C
 says otherwise).
 """
-import argparse, os, re, subprocess, sys, tempfile, time
+import argparse, os, re, signal, subprocess, sys, tempfile, time
 
 def unescape(text):
     return text.encode('latin-1').decode('unicode_escape').encode('latin-1')
@@ -44,11 +46,14 @@ def main():
     expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
     fixtures, checks = [], []
+    break_signals = False
     for line in open(a.source, encoding='utf-8'):
         m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
         if not m:
             if re.match(r'\s*;\s*no-program\s*$', line):
                 no_program = True
+            if re.match(r'\s*;\s*break-signals\s*$', line):
+                break_signals = True
             continue
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': expect.append(val + '\n')
@@ -100,8 +105,11 @@ def main():
         run_env = dict(os.environ, QEL_DISPLAY='none', **env)
         argv = [a.qelrun] + ([] if no_program else [command or output] + args)
         try:
-            r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
-                               capture_output=True, timeout=60)
+            if break_signals:
+                r = run_with_breaks(argv, run_dir, run_env, ''.join(stdin).encode())
+            else:
+                r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
+                                   capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             print('timed out'); return 1
         file_problems = []
@@ -131,6 +139,21 @@ def main():
     if not ok and err:
         print('--- standard error\n' + err)
     return 0 if ok else 1
+
+def run_with_breaks(argv, cwd, env, stdin):
+    """Runs the program, pressing Ctrl-Break (SIGINT) again and again."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as inp:
+        inp.write(stdin); inp.seek(0)
+        p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=inp, stdout=out, stderr=err)
+        time.sleep(0.3)
+        deadline = time.time() + 60
+        while p.poll() is None:
+            if time.time() > deadline:
+                p.kill(); p.wait(); raise subprocess.TimeoutExpired(argv, 60)
+            p.send_signal(signal.SIGINT)
+            time.sleep(0.1)
+        out.seek(0); err.seek(0)
+        return subprocess.CompletedProcess(argv, p.returncode, out.read(), err.read())
 
 if __name__ == '__main__':
     sys.exit(main())

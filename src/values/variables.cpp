@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "machine/errors.h"
 #include "startup/symbol_tables.h"
 #include "system/channels.h"
 #include "values/arrays.h"
@@ -25,7 +26,8 @@ void clear_variables() {
   reset_string_heap();
   // 8.
   close_all_channels();
-  // 9. Handler slots, error trap and statement hook are cleared (machine).
+  // 9. Handler slots, error trap and statement hook are cleared.
+  clear_handler_slots();
   // 10. The matrix base becomes 1 (matrices).
   // 11. Window 0 becomes current and all windows are forgotten (windows).
 }
