@@ -2,9 +2,14 @@
 
 #include <cstdio>
 
+#include "machine/control_stack.h"
+#include "machine/data_chain.h"
 #include "machine/errors.h"
 #include "machine/events.h"
 #include "machine/machine.h"
+#include "machine/procedures.h"
+#include "machine/statement_hook.h"
+#include "numbers/functions.h"
 #include "startup/start_up.h"
 
 namespace qel {
@@ -33,6 +38,8 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
 #define X(num, name, ops, kind, cls, ck, handler) t[num] = handler;
 #include "machine/opcodes.def"
 #undef X
+  t[kWordLeaveWithError] = op_leave_with_error;
+  t[kWordResumeHook] = op_resume_hook;
   return t;
 }
 
@@ -60,6 +67,10 @@ constinit const std::array<Handler, kHandlerTableSize> op_handlers = make_handle
 
 void unbuilt() { stop_at_bad_word("not built yet"); }
 
+// CASE items, single-line function headers and ON CALL entries are read,
+// never run; reaching one means the code was jumped into wrongly.
+void op_not_executable() { stop_at_bad_word("never executed"); }
+
 void not_built(const char* what) {
   std::fflush(stdout);
   std::fprintf(stderr, "qelrun: %s is not built yet\n", what);
@@ -71,16 +82,25 @@ void run_program(uint16_t code_seg, uint16_t offset) {
   // registers back when it ends; the machine stack itself stays.
   Machine caller = M;
   set_code_block(code_seg, offset);
-  M.sp = uint16_t(M.stack_paragraphs * 16 - 2);
+  M.sp = machine_stack_top();
   M.csp = 0;
   M.statement_csp = 0;
   M.vsp = M.value_stack_base = kDsValueStack;
   M.procedure_base = 0;
   M.current_statement = offset;
+  restore_data();
+  write_builtin_code();
   pending_events = 0;
-  try {
-    dispatch_loop();
-  } catch (const MachineStop&) {
+  start_statement_trace();
+  randomize(0);  // each run its own sequence, unless the program seeds
+  for (;;) {
+    try {
+      dispatch_loop();
+    } catch (const MachineStop&) {
+      break;
+    } catch (const RunError& e) {
+      if (!take_error_trap(e)) throw;
+    }
   }
   caller.stack_seg = M.stack_seg;
   caller.stack_paragraphs = M.stack_paragraphs;

@@ -2,8 +2,11 @@
 
 #include <initializer_list>
 
+#include "machine/errors.h"
 #include "startup/symbol_tables.h"
+#include "system/channels.h"
 #include "values/arrays.h"
+#include "values/records.h"
 #include "values/string_heap.h"
 
 namespace qel {
@@ -12,7 +15,8 @@ void clear_variables() {
   // 1. The fill switch of arcs, pies and ellipses goes off (drawing).
   // 2. Scalars, record types and record elements become zero.
   for (int t : {TABLE_A, TABLE_B, TABLE_C, TABLE_D, TABLE_E, TABLE_N, TABLE_O, TABLE_P, TABLE_Q}) clear_table(t);
-  // 3. Record variables give back their storage (records).
+  // 3. Record variables give back their storage.
+  free_all_records();
   // 4. The array lower bound becomes 0; 5. every array is erased.
   array_lower_bound = 0;
   erase_all_arrays();
@@ -20,8 +24,10 @@ void clear_variables() {
   //    emptied down to its first segment.
   fill_empty_strings(table_seg(TABLE_F), symbol_tables[TABLE_F].current_count);
   reset_string_heap();
-  // 8. All file channels are closed (files).
-  // 9. Handler slots, error trap and statement hook are cleared (machine).
+  // 8.
+  close_all_channels();
+  // 9. Handler slots, error trap and statement hook are cleared.
+  clear_handler_slots();
   // 10. The matrix base becomes 1 (matrices).
   // 11. Window 0 becomes current and all windows are forgotten (windows).
 }

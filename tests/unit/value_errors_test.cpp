@@ -146,5 +146,32 @@ const ErrorCase kArrayErrors[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Arrays, ValueError, ::testing::ValuesIn(kArrayErrors), case_name);
 
+// Records: type 0 holds a long (element O 0) and a real (P 0), type 2 a
+// word (O 8) and a 2-byte string field (Q 0); variable 0 is of type 0.
+std::string records(const std::string& code) {
+  return ".table N 3\n.table O 3\n.table P 2\n.table Q 2\n.table R 2\n"
+         "OP_TYPE_BEGIN 0\nOP_ELEM_LONG 0\nOP_ELEM_REAL 0\nOP_TYPE_END\n"
+         "OP_TYPE_BEGIN 2\nOP_ELEM_WORD 8\nOP_PUSH_2\nOP_ELEM_STRING 0\nOP_TYPE_END\n"
+         "OP_DIM_RECORD 0 0\n" + code;
+}
+
+const ErrorCase kRecordErrors[] = {
+    {"TypeBegunAgain", records("OP_TYPE_BEGIN 0"), "Type redefinition", 31},
+    {"ElementDeclaredTwice", records("OP_TYPE_BEGIN 4\nOP_ELEM_LONG 0"), "Element redefinition", 34},
+    {"UndeclaredType", records("OP_DIM_RECORD 4 8"), "Type undefined", 32},
+    {"ElementOfAnotherType", records("OP_LOAD_INT_FIELD 0 8"), "Type mismatch", 33},
+    {"StringFieldOfAnotherType", records("OP_PUSH_STR_LIT \"x\"\nOP_STORE_STR_FIELD 0 0"), "Type mismatch", 33},
+    {"UnallocatedVariable", records("OP_PUSH_1\nOP_STORE_INT_FIELD 8 8"), "Type mismatch", 33},
+    {"FreedVariable", records("OP_FREE_RECORD 0\nOP_LOAD_REAL_FIELD 0 0"), "Type mismatch", 33},
+    {"UndeclaredElementThroughAnAddress", records("OP_RECORD_ADDR 0\nOP_LOAD_INT_FIELD_AT 16"), "Type mismatch", 33},
+    {"CopyOfAnotherSize", records("OP_DIM_RECORD 2 8\nOP_PUSH_RECORD_VAR 0\nOP_PUSH_RECORD_VAR 8\nOP_COPY_RECORD"),
+     "Type mismatch", 33},
+    {"SingleFieldOverflow",
+     ".table N 1\n.table P 1\n.table R 1\nOP_TYPE_BEGIN 0\nOP_ELEM_SINGLE 0\nOP_DIM_RECORD 0 0\n"
+     "OP_PUSH_REAL real(3.5e38)\nOP_STORE_REAL_FIELD 0 0",
+     "SINGLE{} overflow", 5},
+};
+INSTANTIATE_TEST_SUITE_P(Records, ValueError, ::testing::ValuesIn(kRecordErrors), case_name);
+
 }  // namespace
 }  // namespace qel::test
