@@ -28,6 +28,14 @@ void write_block(uint16_t seg, uint16_t off, const void* src, size_t n) {
   }
 }
 
+uint64_t peek_wrapping(uint16_t seg, uint16_t off, size_t n) {
+  uint64_t v = 0;
+  read_block(seg, off, &v, n);
+  return v;
+}
+
+void poke_wrapping(uint16_t seg, uint16_t off, uint64_t v, size_t n) { write_block(seg, off, &v, n); }
+
 void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n) {
   while (n > 0) {
     size_t run = std::min<size_t>(n, 0x10000 - off);

@@ -38,35 +38,46 @@ inline void poke8(uint16_t seg, uint16_t off, uint8_t v) { memory[linear(seg, of
 void read_block(uint16_t seg, uint16_t off, void* dst, size_t n);
 void write_block(uint16_t seg, uint16_t off, const void* src, size_t n);
 
+// The wrapping cases of the accessors below, out of line so that the
+// common case stays small in every handler that inlines them.
+[[gnu::cold]] uint64_t peek_wrapping(uint16_t seg, uint16_t off, size_t n);
+[[gnu::cold]] void poke_wrapping(uint16_t seg, uint16_t off, uint64_t v, size_t n);
+
 inline uint16_t peek16(uint16_t seg, uint16_t off) {
+  if (!(off != 0xFFFF)) [[unlikely]]
+    return uint16_t(peek_wrapping(seg, off, 2));
   uint16_t v;
-  if (off != 0xFFFF) std::memcpy(&v, memory + linear(seg, off), 2);
-  else read_block(seg, off, &v, 2);
+  std::memcpy(&v, memory + linear(seg, off), 2);
   return v;
 }
 inline void poke16(uint16_t seg, uint16_t off, uint16_t v) {
-  if (off != 0xFFFF) std::memcpy(memory + linear(seg, off), &v, 2);
-  else write_block(seg, off, &v, 2);
+  if (!(off != 0xFFFF)) [[unlikely]]
+    return poke_wrapping(seg, off, v, 2);
+  std::memcpy(memory + linear(seg, off), &v, 2);
 }
 inline uint32_t peek32(uint16_t seg, uint16_t off) {
+  if (!(off <= 0xFFFC)) [[unlikely]]
+    return uint32_t(peek_wrapping(seg, off, 4));
   uint32_t v;
-  if (off <= 0xFFFC) std::memcpy(&v, memory + linear(seg, off), 4);
-  else read_block(seg, off, &v, 4);
+  std::memcpy(&v, memory + linear(seg, off), 4);
   return v;
 }
 inline void poke32(uint16_t seg, uint16_t off, uint32_t v) {
-  if (off <= 0xFFFC) std::memcpy(memory + linear(seg, off), &v, 4);
-  else write_block(seg, off, &v, 4);
+  if (!(off <= 0xFFFC)) [[unlikely]]
+    return poke_wrapping(seg, off, v, 4);
+  std::memcpy(memory + linear(seg, off), &v, 4);
 }
 inline uint64_t peek64(uint16_t seg, uint16_t off) {
+  if (!(off <= 0xFFF8)) [[unlikely]]
+    return uint64_t(peek_wrapping(seg, off, 8));
   uint64_t v;
-  if (off <= 0xFFF8) std::memcpy(&v, memory + linear(seg, off), 8);
-  else read_block(seg, off, &v, 8);
+  std::memcpy(&v, memory + linear(seg, off), 8);
   return v;
 }
 inline void poke64(uint16_t seg, uint16_t off, uint64_t v) {
-  if (off <= 0xFFF8) std::memcpy(memory + linear(seg, off), &v, 8);
-  else write_block(seg, off, &v, 8);
+  if (!(off <= 0xFFF8)) [[unlikely]]
+    return poke_wrapping(seg, off, v, 8);
+  std::memcpy(memory + linear(seg, off), &v, 8);
 }
 
 inline uint8_t peek8(FarPtr p) { return peek8(far_seg(p), far_off(p)); }
