@@ -1,11 +1,14 @@
 // QEL_DISPLAY=none: the screen is not shown; the characters the program
 // sends to it are echoed to standard output as a stream, a CR LF pair
-// becoming one line end.  Wrapping and scrolling add nothing to the stream.
+// becoming one line end, the characters above 127 in UTF-8 (or as they
+// are with QEL_CHARSET=cp437).  Wrapping and scrolling add nothing to the
+// stream.  Keys come from standard input.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 
+#include "host/cp437.h"
 #include "host/display.h"
 #include "host/stdin_keys.h"
 
@@ -13,8 +16,16 @@ namespace qel {
 
 namespace {
 
+bool charset_is_cp437() {
+  const char* c = std::getenv("QEL_CHARSET");
+  return c && std::strcmp(c, "cp437") == 0;
+}
+
 class HeadlessDisplay final : public Display {
  public:
+  explicit HeadlessDisplay(bool read_stdin)
+      : raw_(charset_is_cp437()), read_stdin_(read_stdin), keys_(!raw_, false) {}
+
   void screen_output(const uint8_t* chars, size_t count) override {
     for (size_t i = 0; i < count; i++) {
       uint8_t c = chars[i];
@@ -27,7 +38,7 @@ class HeadlessDisplay final : public Display {
         std::fputc('\r', stdout);
       }
       if (c == '\r') pending_cr_ = true;
-      else std::fputc(c, stdout);
+      else put(c);
     }
   }
   void flush() override { std::fflush(stdout); }
@@ -36,25 +47,30 @@ class HeadlessDisplay final : public Display {
     pending_cr_ = false;
     flush();
   }
+  void pump(int wait_ms) override {
+    if (read_stdin_) keys_.pump(wait_ms);
+  }
+  bool input_ended() override { return !read_stdin_ || keys_.ended(); }
 
  private:
+  void put(uint8_t c) {
+    if (c < 0x80 || raw_) {
+      std::fputc(c, stdout);
+      return;
+    }
+    std::string utf8;
+    append_utf8(utf8, cp437_to_unicode(c));
+    std::fputs(utf8.c_str(), stdout);
+  }
+
+  bool raw_;
+  bool read_stdin_;
+  StdinKeys keys_;
   bool pending_cr_ = false;
 };
 
-std::unique_ptr<Display> current;
-StdinKeys stdin_keys;
-
 }  // namespace
 
-void display_init() {
-  // Only the headless back-end exists so far; every setting falls back to it.
-  current = std::make_unique<HeadlessDisplay>();
-  set_key_source(&stdin_keys);
-}
-
-Display& display() {
-  if (!current) display_init();
-  return *current;
-}
+Display* make_headless_display(bool read_stdin) { return new HeadlessDisplay(read_stdin); }
 
 }  // namespace qel

@@ -4,59 +4,57 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "host/host_input.h"
 
 namespace qel {
 
 namespace {
-// Scan codes of the printable characters 32..126 on a US keyboard.
-constexpr uint8_t kScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  //  !"#$%&'()*+,-./
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 0-9:;<=>?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // @A-O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // P-Z[\]^_
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // `a-o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // p-z{|}~
-};
 
-bool read_byte(uint8_t* c) {
-  for (;;) {
-    ssize_t n = ::read(0, c, 1);
-    if (n == 1) return true;
-    if (n < 0 && errno == EINTR) continue;
-    return false;
-  }
+// How long an Esc waits for the rest of a sequence before it counts alone.
+constexpr int kEscapeWaitMs = 25;
+
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
+
 }  // namespace
 
-uint16_t key_for_char(uint8_t c) {
-  switch (c) {
-    case '\n':
-    case '\r': return 0x1C0D;
-    case 0x1B: return 0x011B;
-    case '\b':
-    case 0x7F: return 0x0E08;
-    case '\t': return 0x0F09;
-    default: break;
+void StdinKeys::pump(int wait_ms) {
+  if (ended_) return;
+  if (decoder_.holding()) {
+    long long held = now_ms() - holding_since_ms_;
+    if (held >= kEscapeWaitMs) {
+      std::vector<uint16_t> keys;
+      decoder_.flush(keys);
+      for (uint16_t k : keys) host_key(k);
+      holding_since_ms_ = -1;
+      return;
+    }
+    if (wait_ms > kEscapeWaitMs - held) wait_ms = int(kEscapeWaitMs - held);
   }
-  if (c >= 32 && c < 127) return uint16_t(kScan[c - 32] << 8 | c);
-  return c;  // other codes arrive as typed with Alt and the keypad: no scan code
-}
-
-bool StdinKeys::wait_key(uint16_t* key) {
-  uint8_t c;
-  if (at_end_ || !read_byte(&c)) {
-    at_end_ = true;
-    return false;
-  }
-  *key = key_for_char(c);
-  return true;
-}
-
-bool StdinKeys::poll_key(uint16_t* key) {
-  if (at_end_) return false;
   pollfd p{0, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return false;
-  return wait_key(key);
+  int ready = ::poll(&p, 1, wait_ms);
+  if (ready <= 0) return;  // nothing yet (or a signal came)
+  uint8_t buffer[256];
+  ssize_t n = ::read(0, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  std::vector<uint16_t> keys;
+  if (n <= 0) {
+    ended_ = true;
+    decoder_.flush(keys);
+  } else {
+    decoder_.feed(buffer, size_t(n), keys);
+  }
+  for (uint16_t k : keys) {
+    if (terminal_ && k == 0x2E03) host_break();  // Ctrl-C on the terminal
+    else host_key(k);
+  }
+  holding_since_ms_ = decoder_.holding() ? (holding_since_ms_ < 0 ? now_ms() : holding_since_ms_) : -1;
 }
 
 }  // namespace qel

@@ -1,21 +1,27 @@
-// Keys read from standard input, for the headless display: each byte is a
-// key, given the scan code the PC keyboard gives for that character.
+// Keys from standard input, for the headless and terminal back-ends: the
+// bytes go through the key decoder (escape sequences, UTF-8) into the
+// host's key queue.  Standard input is read only when a key is wanted or
+// the host takes its turn, and only what is there.
 #pragma once
 
-#include "pc/bios_keyboard.h"
+#include "host/key_decoder.h"
 
 namespace qel {
 
-class StdinKeys final : public KeySource {
+class StdinKeys {
  public:
-  bool wait_key(uint16_t* key) override;
-  bool poll_key(uint16_t* key) override;
+  // terminal: a terminal in raw mode, where Esc and a character is Alt and
+  // that character, and Ctrl-C is Ctrl-Break.
+  StdinKeys(bool utf8, bool terminal) : decoder_(utf8, terminal), terminal_(terminal) {}
+  // Reads what standard input holds, waiting at most wait_ms for it.
+  void pump(int wait_ms);
+  bool ended() const { return ended_; }
 
  private:
-  bool at_end_ = false;
+  KeyDecoder decoder_;
+  bool terminal_;
+  bool ended_ = false;
+  long long holding_since_ms_ = -1;  // when the decoder began holding an unfinished sequence
 };
-
-// The key code of a character typed on a US keyboard (scan code, character).
-uint16_t key_for_char(uint8_t c);
 
 }  // namespace qel

@@ -90,7 +90,7 @@ void run_program(uint16_t code_seg, uint16_t offset) {
   M.current_statement = offset;
   restore_data();
   write_builtin_code();
-  pending_events = 0;
+  pending_events = uint8_t(pending_events & EV_HOST);  // the host keeps its turn
   start_statement_trace();
   randomize(0);  // each run its own sequence, unless the program seeds
   for (;;) {

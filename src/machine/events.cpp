@@ -8,6 +8,8 @@
 
 namespace qel {
 
+void (*host_poll_hook)();
+
 void request_break() { pending_events = uint8_t(pending_events | EV_BREAK); }
 
 namespace {
@@ -24,6 +26,7 @@ void handle_break() {
 }  // namespace
 
 void process_events() {
+  if ((pending_events & EV_HOST) && host_poll_hook) host_poll_hook();
   if (pending_events & EV_TRACE) write_statement_trace();
   if (pending_events & EV_BREAK) {
     pending_events = uint8_t(pending_events & ~EV_BREAK);

@@ -33,6 +33,7 @@ extern Machine M;
 // Event bits, set from interrupt hooks (host signals) and read at statement markers.
 constexpr uint8_t EV_BREAK = 0x80;
 constexpr uint8_t EV_STATEMENT_HOOK = 0x40;
+constexpr uint8_t EV_HOST = 0x20;  // the host's turn: its timer, or every statement (host/host_events.h)
 extern volatile uint8_t pending_events;
 
 inline void set_code_block(uint16_t seg, uint16_t offset) {

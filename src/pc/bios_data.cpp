@@ -1,31 +1,12 @@
 #include "pc/bios_data.h"
 
-#include <sys/time.h>
-
-#include <ctime>
-
+#include "host/host_clock.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
 
 namespace qel {
 
 namespace {
-
-// Ticks since local midnight from the host clock, and the host's day number
-// so that the passing of midnight can be noticed.
-void host_ticks(uint32_t* ticks, long* day) {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  time_t now = tv.tv_sec;
-  tm local{};
-  localtime_r(&now, &local);
-  uint64_t usec = (uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec)) * 1000000 +
-                  uint64_t(tv.tv_usec);
-  // 1193180 / 65536 ticks per second
-  *ticks = uint32_t(usec * 1193180 / 65536 / 1000000);
-  if (*ticks >= kTicksPerDay) *ticks = kTicksPerDay - 1;
-  *day = long(local.tm_year) * 400 + local.tm_yday;
-}
 
 long last_day;
 
@@ -48,14 +29,14 @@ void bios_data_init() {
   poke8(kBiosDataSeg, kBdaRowsMinus1, 24);
   poke16(kBiosDataSeg, kBdaCharHeight, 16);
   uint32_t ticks;
-  host_ticks(&ticks, &last_day);
+  clock_now(&ticks, &last_day);
   poke32(kBiosDataSeg, kBdaTicks, ticks);
 }
 
 void bios_update_ticks() {
   uint32_t ticks;
   long day;
-  host_ticks(&ticks, &day);
+  clock_now(&ticks, &day);
   if (day != last_day) {
     poke8(kBiosDataSeg, kBdaMidnight, 1);
     last_day = day;

@@ -38,11 +38,12 @@ constexpr uint8_t kKeyRightShift = 0x01, kKeyLeftShift = 0x02, kKeyCtrl = 0x04, 
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // Fills the data area for a PC with 640 KB, an 80 x 25 colour text screen
-// and an empty key buffer, and sets the tick count from the host clock.
+// and an empty key buffer, and sets the tick count from the clock
+// (host/host_clock.h: the host's local time, or the virtual clock).
 void bios_data_init();
 
-// Brings the tick count at 0040:006C up to date with the host clock (ticks
-// since local midnight); sets the midnight flag when a day has passed since
+// Brings the tick count at 0040:006C up to date with the clock (ticks
+// since midnight); sets the midnight flag when a day has passed since
 // the last update.  Every reader of the count calls this first.
 void bios_update_ticks();
 

@@ -11,6 +11,7 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/psp.h"
+#include "pc/speaker.h"
 #include "pc/video_bios.h"
 #include "pc/video_card.h"
 
@@ -19,6 +20,7 @@ namespace qel {
 void pc_boot(const std::vector<std::string>& command_tail_args) {
   clear_memory();
   ports_reset();
+  speaker_init();
   bios_data_init();
   interrupts_init();
   video_card_init();

@@ -1,0 +1,119 @@
+#include "host/host_events.h"
+
+#include <csignal>
+#include <ctime>
+
+#include "host/display.h"
+#include "host/host_clock.h"
+#include "host/host_input.h"
+#include "machine/events.h"
+#include "machine/machine.h"
+#include "pc/bios_data.h"
+#include "pc/interrupts.h"
+
+namespace qel {
+
+namespace {
+
+constexpr long kPollPeriodNs = 10'000'000;  // 100 times a second
+constexpr int kMaxTicksAtOnce = 18;         // after a long statement, a second's ticks are run, not more
+
+timer_t poll_timer;
+bool timer_armed;
+uint64_t ticks_seen;
+uint64_t last_host_turn_ns;
+unsigned statements_since_look;
+
+void on_poll_timer(int) { pending_events = uint8_t(pending_events | EV_HOST); }
+
+uint64_t now_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// The display's turn: at most 100 times a second.
+void display_turn() {
+  uint64_t now = now_ns();
+  if (now - last_host_turn_ns < uint64_t(kPollPeriodNs)) return;
+  last_host_turn_ns = now;
+  display().refresh();
+  display().pump(0);
+}
+
+}  // namespace
+
+void host_events_start() {
+  host_poll_hook = host_poll;
+  ticks_seen = clock_run_ticks();
+  if (clock_counts_statements()) {
+    pending_events = uint8_t(pending_events | EV_HOST);
+    return;
+  }
+  struct sigaction sa = {};
+  sa.sa_handler = on_poll_timer;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGRTMIN, &sa, nullptr);
+  sigevent ev = {};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = SIGRTMIN;
+  if (timer_create(CLOCK_MONOTONIC, &ev, &poll_timer) != 0) return;
+  itimerspec period = {{0, kPollPeriodNs}, {0, kPollPeriodNs}};
+  timer_settime(poll_timer, 0, &period, nullptr);
+  timer_armed = true;
+}
+
+void host_events_stop() {
+  if (timer_armed) timer_delete(poll_timer);
+  timer_armed = false;
+  host_poll_hook = nullptr;
+}
+
+void host_poll() {
+  if (clock_counts_statements()) {
+    clock_statement();
+    host_clock_ticks();
+    if (++statements_since_look < 256) return;
+    statements_since_look = 0;
+  } else {
+    pending_events = uint8_t(pending_events & ~EV_HOST);
+    host_clock_ticks();
+  }
+  display_turn();
+  host_check_close();
+}
+
+void host_idle(int max_ms) {
+  display().refresh();
+  display().pump(max_ms < 0 ? 0 : max_ms);
+  host_check_close();
+}
+
+void host_clock_ticks() {
+  uint64_t now = clock_run_ticks();
+  if (now == ticks_seen) return;
+  bios_update_ticks();
+  if (now - ticks_seen > kMaxTicksAtOnce) ticks_seen = now - kMaxTicksAtOnce;
+  while (ticks_seen < now) {
+    ticks_seen++;
+    Regs r;
+    call_interrupt(0x1C, r);
+  }
+  input_script_step();
+}
+
+void wait_next_tick(bool stop_on_break) {
+  uint64_t start = clock_run_ticks();
+  if (clock_is_virtual()) {
+    clock_advance(1);
+  } else {
+    while (clock_run_ticks() == start) {
+      if (stop_on_break && (pending_events & EV_BREAK)) return;
+      host_idle(clock_ms_to_next_tick());
+    }
+  }
+  host_clock_ticks();
+}
+
+}  // namespace qel

@@ -1,0 +1,4 @@
+#include "host/display.h"
+namespace qel {
+Display* make_window_display() { return nullptr; }
+}

@@ -1,0 +1,26 @@
+// The PC speaker: channel 2 of the programmable interval timer (data port
+// 42h, command port 43h, input clock 1193180 Hz) and the system control
+// port 61h (bit 0 gates channel 2, bit 1 lets its output reach the
+// speaker).  A program, or the run time's sound opcodes, programs the
+// ports; the window back-end's audio reads speaker_tone_hz().
+#pragma once
+
+#include <cstdint>
+
+namespace qel {
+
+constexpr uint32_t kPitClock = 1193180;
+
+// Registers ports 42h, 43h and 61h; the speaker starts silent.
+void speaker_init();
+
+// The frequency the speaker sounds now, 0 when silent: channel 2 in a
+// square-wave or rate mode, gated and connected by port 61h.  Safe to call
+// from the audio thread.
+uint32_t speaker_tone_hz();
+
+// Channel 2's reload value (1 to 65536) and mode, for tests and the audio.
+uint32_t pit2_reload();
+uint8_t pit2_mode();
+
+}  // namespace qel
