@@ -45,6 +45,13 @@ from png_pixels import read_png
 def unescape(text):
     return text.encode('latin-1').decode('unicode_escape').encode('latin-1')
 
+def decode(data):
+    """Output in UTF-8 (the screen echo), or else byte for byte."""
+    try:
+        return data.decode('utf-8')
+    except UnicodeDecodeError:
+        return data.decode('latin-1')
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--qelasm', required=True)
@@ -139,7 +146,7 @@ def main():
             elif open(here(path), 'rb').read() != data:
                 file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
         screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
-    out = r.stdout.decode('latin-1')
+    out = decode(r.stdout)
     err = r.stderr.decode('latin-1')
     want = ''.join(expect)
     ok = True

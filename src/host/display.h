@@ -42,7 +42,7 @@ const char* display_name();
 
 // Back-ends; null when one cannot start here.
 Display* make_headless_display(bool read_stdin);
-Display* make_terminal_display(bool read_stdin);
+Display* make_terminal_display();
 Display* make_window_display();
 
 }  // namespace qel

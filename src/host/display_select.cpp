@@ -59,7 +59,7 @@ void display_init() {
       want = isatty(1) ? "terminal" : "none";
   }
   if (want == "terminal") {
-    if (Display* d = make_terminal_display(true)) use(d, "terminal");
+    if (Display* d = make_terminal_display()) use(d, "terminal");
     else want = "none";
   }
   if (want == "none") use(make_headless_display(read_stdin), "none");

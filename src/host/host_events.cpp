@@ -46,6 +46,7 @@ void display_turn() {
 void host_events_start() {
   host_poll_hook = host_poll;
   ticks_seen = clock_run_ticks();
+  input_script_step();  // the script starts with the run
   if (clock_counts_statements()) {
     pending_events = uint8_t(pending_events | EV_HOST);
     return;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -24,22 +25,71 @@ std::string screen_text() {
   return out;
 }
 
+void pixel_aspect(int width, int height, uint32_t* x_per_unit, uint32_t* y_per_unit) {
+  // The picture fills a 4:3 screen: a pixel is (4 / width) by (3 / height),
+  // so there are 3 x width pixels a unit across for every 4 x height down.
+  uint32_t x = uint32_t(3 * width), y = uint32_t(4 * height);
+  uint32_t a = x, b = y;
+  while (b) {
+    uint32_t t = a % b;
+    a = b;
+    b = t;
+  }
+  *x_per_unit = a ? x / a : 1;
+  *y_per_unit = a ? y / a : 1;
+}
+
+namespace {
+
+// libpng reports a failure by a long jump back here; nothing with a
+// destructor lives in this frame.
+bool write_png(png_structp png, png_infop info, FILE* f, const FrameImage& frame, uint8_t* row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  uint32_t x_per_unit, y_per_unit;
+  pixel_aspect(frame.width, frame.height, &x_per_unit, &y_per_unit);
+  png_set_pHYs(png, info, x_per_unit, y_per_unit, PNG_RESOLUTION_UNKNOWN);
+  png_write_info(png, info);
+  for (int y = 0; y < frame.height; y++) {
+    const uint32_t* p = &frame.pixels[size_t(y) * size_t(frame.width)];
+    for (int x = 0; x < frame.width; x++) {
+      row[3 * size_t(x)] = uint8_t(p[x] >> 16);
+      row[3 * size_t(x) + 1] = uint8_t(p[x] >> 8);
+      row[3 * size_t(x) + 2] = uint8_t(p[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
 bool write_screenshot(const std::string& path) {
   FrameImage frame = render_frame();
-  std::vector<uint8_t> rgb(frame.pixels.size() * 3);
-  for (size_t i = 0; i < frame.pixels.size(); i++) {
-    rgb[3 * i] = uint8_t(frame.pixels[i] >> 16);
-    rgb[3 * i + 1] = uint8_t(frame.pixels[i] >> 8);
-    rgb[3 * i + 2] = uint8_t(frame.pixels[i]);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<uint8_t> row(size_t(frame.width) * 3);
+  bool ok = png && info && write_png(png, info, f, frame, row.data());
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return std::fclose(f) == 0 && ok;
+}
+
+std::string next_screenshot_name(const std::string& program) {
+  size_t slash = program.find_last_of("/\\");
+  std::string dir = slash == std::string::npos ? "" : program.substr(0, slash + 1);
+  std::string stem = slash == std::string::npos ? program : program.substr(slash + 1);
+  if (size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  if (stem.empty()) stem = "screen";
+  for (int n = 1;; n++) {
+    std::string name = dir + stem + "-" + std::to_string(n) + ".png";
+    if (FILE* f = std::fopen(name.c_str(), "rb")) std::fclose(f);
+    else return name;
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(frame.width);
-  image.height = png_uint_32(frame.height);
-  image.format = PNG_FORMAT_RGB;
-  bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
 }
 
 void write_screen_files() {

@@ -39,7 +39,7 @@ uint16_t start_offset(const VideoCard& card) {
   return uint16_t((card.regs.crtc[kCrtcStartHigh] << 8 | card.regs.crtc[kCrtcStartLow]) * 2);
 }
 
-void render_text(const VideoCard& card, FrameImage& img) {
+void render_text(const VideoCard& card, FrameImage& img, const ScanPhase& phase) {
   const ScanFormat& f = card.format;
   const uint8_t* font = rom_font(f.cell_height);
   int glyph_rows = f.cell_height >= 16 ? 16 : f.cell_height >= 14 ? 14 : 8;
@@ -51,6 +51,7 @@ void render_text(const VideoCard& card, FrameImage& img) {
       uint16_t word = peek16(f.segment, uint16_t(start + 2 * (row * f.columns + col)));
       uint8_t c = uint8_t(word), attr = uint8_t(word >> 8);
       uint8_t fg_index = attr & 0x0F, bg_index = blink ? (attr >> 4 & 7) : attr >> 4;
+      bool hidden = blink && phase.blink_off && (attr & 0x80);
       uint32_t fg, bg;
       bool underline = false;
       if (monochrome_card) {
@@ -66,12 +67,35 @@ void render_text(const VideoCard& card, FrameImage& img) {
       for (int y = 0; y < f.cell_height; y++) {
         uint8_t bits = y < glyph_rows ? font[c * glyph_rows + y] : 0;
         if (underline && y == f.cell_height - 1) bits = 0xFF;
+        if (hidden) bits = 0;
         uint32_t* out = &img.pixels[size_t(row * f.cell_height + y) * img.width + size_t(col * f.cell_width)];
         for (int x = 0; x < 8; x++) out[x] = bits & (0x80 >> x) ? fg : bg;
         // The ninth dot repeats the eighth for the line-drawing characters.
         if (f.cell_width == 9) out[8] = (c >= 0xC0 && c <= 0xDF && (bits & 1)) ? fg : bg;
       }
     }
+  }
+}
+
+// The hardware cursor: the rows from the CRTC's cursor start to its end of
+// the cell at the cursor address, in the cell's foreground colour.  Bit 5
+// of the start register hides it, and so does a start after the end.
+void draw_cursor(const VideoCard& card, FrameImage& img) {
+  const ScanFormat& f = card.format;
+  const uint8_t* crtc = card.regs.crtc;
+  if (crtc[kCrtcCursorStart] & 0x20) return;
+  int first = crtc[kCrtcCursorStart] & 0x1F, last = crtc[kCrtcCursorEnd] & 0x1F;
+  if (first > last || first >= f.cell_height) return;
+  if (last >= f.cell_height) last = f.cell_height - 1;
+  int cell = (crtc[kCrtcCursorHigh] << 8 | crtc[kCrtcCursorLow]) - (crtc[kCrtcStartHigh] << 8 | crtc[kCrtcStartLow]);
+  if (cell < 0 || cell >= f.columns * f.rows) return;
+  int row = cell / f.columns, col = cell % f.columns;
+  uint8_t attr = peek8(f.segment, uint16_t(start_offset(card) + 2 * cell + 1));
+  bool mono = card.adapter == VideoAdapter::Mda || card.adapter == VideoAdapter::Hercules;
+  uint32_t color = mono ? 0xAAAAAA : card.adapter == VideoAdapter::Cga ? cga_text_color(attr & 0x0F) : ac_color(card, attr & 0x0F);
+  for (int y = first; y <= last; y++) {
+    uint32_t* out = &img.pixels[size_t(row * f.cell_height + y) * img.width + size_t(col * f.cell_width)];
+    for (int x = 0; x < f.cell_width; x++) out[x] = color;
   }
 }
 
@@ -124,15 +148,26 @@ void render_graphics(const VideoCard& card, FrameImage& img) {
 
 }  // namespace
 
-FrameImage render_frame() {
+FrameImage render_frame() { return render_frame(ScanPhase{}); }
+
+FrameImage render_frame(const ScanPhase& phase) {
   const VideoCard& card = video_card();
   FrameImage img;
   img.width = card.format.width;
   img.height = card.format.height;
   img.pixels.assign(size_t(img.width) * img.height, 0);
-  if (card.format.kind == ScanKind::Text) render_text(card, img);
-  else render_graphics(card, img);
+  if (card.format.kind == ScanKind::Text) {
+    render_text(card, img, phase);
+    if (phase.cursor_on) draw_cursor(card, img);
+  } else {
+    render_graphics(card, img);
+  }
   return img;
+}
+
+uint32_t text_color_rgb(uint8_t index) {
+  const VideoCard& card = video_card();
+  return card.adapter == VideoAdapter::Cga ? cga_text_color(index & 0x0F) : ac_color(card, index & 0x0F);
 }
 
 TextScreen read_text_screen() {

@@ -17,6 +17,19 @@ struct FrameImage {
 
 FrameImage render_frame();
 
+// What a display back-end adds to the steady picture: the hardware cursor
+// (in text modes) and the blinking phase of characters with the blink
+// attribute (shown in their background colour while off).
+struct ScanPhase {
+  bool cursor_on = false;
+  bool blink_off = false;
+};
+FrameImage render_frame(const ScanPhase& phase);
+
+// The colour a text attribute's colour index 0-15 shows on a colour
+// adapter, through its palette (0xRRGGBB).
+uint32_t text_color_rgb(uint8_t index);
+
 // The text screen of a text mode as rows of character codes (empty in a
 // graphics mode): columns x rows bytes from the CRTC start address.
 struct TextScreen {

@@ -1,0 +1,66 @@
+#include "host/speaker_audio.h"
+
+#include "pc/speaker.h"
+
+#if QEL_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace qel {
+
+void SquareWave::fill(int16_t* out, int count, int rate, uint32_t hz, int16_t amplitude) {
+  // Above half the sample rate a tone cannot be played; it is silence, as
+  // the speaker's cone could not follow it either.
+  if (hz == 0 || hz * 2 >= uint32_t(rate)) {
+    for (int i = 0; i < count; i++) out[i] = 0;
+    return;
+  }
+  double step = double(hz) / rate;
+  for (int i = 0; i < count; i++) {
+    out[i] = phase < 0.5 ? amplitude : int16_t(-amplitude);
+    phase += step;
+    if (phase >= 1) phase -= 1;
+  }
+}
+
+#if QEL_HAVE_SDL2
+
+namespace {
+
+SDL_AudioDeviceID device;
+SquareWave wave;
+int sample_rate;
+
+void fill_audio(void*, Uint8* stream, int bytes) {
+  wave.fill(reinterpret_cast<int16_t*>(stream), bytes / 2, sample_rate, speaker_tone_hz(), 4000);
+}
+
+}  // namespace
+
+bool speaker_audio_open() {
+  SDL_AudioSpec want{}, have{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;  // about 12 ms: a tone starts and stops with its tick
+  want.callback = fill_audio;
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (!device) return false;
+  sample_rate = have.freq;
+  SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
+void speaker_audio_close() {
+  if (device) SDL_CloseAudioDevice(device);
+  device = 0;
+}
+
+#else
+
+bool speaker_audio_open() { return false; }
+void speaker_audio_close() {}
+
+#endif
+
+}  // namespace qel

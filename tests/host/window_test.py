@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Tests of the window back-end under Xvfb.
+
+  picture: a mode 13h program runs in the window (integer scaling, a
+           window of exactly 3 x 4 times 320 x 200); the X window's pixels,
+           one from the middle of each scaled pixel, equal the PNG
+           screenshot of the same run; closing the window ends the run as
+           a confirmed break ("Stopped", exit code 128).
+  keys:    keys of an input script reach the program through the window.
+Skipped (exit code 77) when Xvfb is missing."""
+import argparse, os, shutil, subprocess, sys, tempfile, time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import x11
+from png_pixels import read_png
+
+class Skip(Exception):
+    pass
+
+def start_xvfb():
+    """Starts Xvfb on a free display; (process, display name)."""
+    r, w = os.pipe()
+    p = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b''
+    deadline = time.time() + 20
+    while not number.endswith(b'\n') and time.time() < deadline:
+        chunk = os.read(r, 16)
+        if not chunk: break
+        number += chunk
+    os.close(r)
+    if not number.strip():
+        p.kill(); raise RuntimeError('Xvfb did not start')
+    return p, ':' + number.decode().strip()
+
+def assemble(qelasm, name, directory):
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + '.qas')
+    target = os.path.join(directory, name.upper() + '.QEL')
+    subprocess.run([qelasm, source, '-o', target], check=True)
+    return target
+
+def wait_for_window(xd, title, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        w = xd.find_window(title)
+        if w: return w
+        time.sleep(0.05)
+    return None
+
+def test_picture(qelrun, qelasm, display, work):
+    program = assemble(qelasm, 'mode13_picture', work)
+    shot = os.path.join(work, 'end.png')
+    env = dict(os.environ, DISPLAY=display, QEL_DISPLAY='window', QEL_SCALE='integer',
+               QEL_WINDOW_SIZE='960x800', QEL_SCREENSHOT=shot, SDL_AUDIODRIVER='dummy',
+               SDL_RENDER_DRIVER='software')
+    p = subprocess.Popen([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    xd = x11.Display(display)
+    try:
+        w = wait_for_window(xd, 'qelrun ')
+        if not w:
+            p.kill()
+            err = p.communicate()[1].decode(errors='replace')
+            if 'no window can be opened' in err:
+                raise Skip('qelrun was built without its window')
+            print('no window\n' + err); return False
+        # The picture is drawn once the program has run: wait until the
+        # capture shows the text's yellow and stays the same.
+        last, deadline = None, time.time() + 20
+        while time.time() < deadline:
+            cap = xd.capture(w)
+            if cap and cap == last and any((255, 255, 85) in row for row in cap[2]): break
+            last = cap
+            time.sleep(0.2)
+        xd.ask_to_close(w)
+        out, err = p.communicate(timeout=20)
+    finally:
+        if p.poll() is None: p.kill()
+        xd.close()
+    ok = True
+    if p.returncode != 128 or out != b'Stopped':
+        print('closing the window gave exit code %d and %r, expected 128 and Stopped' % (p.returncode, out))
+        ok = False
+    width, height, rows = cap
+    sw, sh, srows = read_png(shot)
+    if (width, height) != (960, 800) or (sw, sh) != (320, 200):
+        print('window %dx%d, screenshot %dx%d' % (width, height, sw, sh)); return False
+    bad = [(x, y) for y in range(200) for x in range(320) if rows[y * 4 + 2][x * 3 + 1] != srows[y][x]]
+    if bad:
+        x, y = bad[0]
+        print('%d pixels differ, first (%d, %d): window %s, screenshot %s' % (
+            len(bad), x, y, rows[y * 4 + 2][x * 3 + 1], srows[y][x]))
+        ok = False
+    return ok
+
+def test_keys(qelrun, qelasm, display, work):
+    program = assemble(qelasm, 'key_echo', work)
+    script = os.path.join(work, 'keys.txt')
+    open(script, 'w').write('wait 2\ntype aZ\nkey F1 Ctrl+C Alt+X Up\nkey Esc\n')
+    screen = os.path.join(work, 'keys.screen')
+    env = dict(os.environ, DISPLAY=display, QEL_DISPLAY='window', QEL_INPUT=script, QEL_SCREEN_TEXT=screen,
+               SDL_AUDIODRIVER='dummy', SDL_RENDER_DRIVER='software')
+    r = subprocess.run([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=30)
+    want = ['7777', '11354', '15104', '11779', '11520', '18432', '283']
+    got = open(screen).read().split() if os.path.exists(screen) else []
+    if r.returncode != 0 or got != want:
+        print('keys: exit code %d, screen %r, expected %r' % (r.returncode, got, want))
+        print(r.stderr.decode(errors='replace'))
+        return False
+    return True
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--qelrun', required=True)
+    ap.add_argument('--qelasm', required=True)
+    a = ap.parse_args()
+    if not shutil.which('Xvfb'):
+        print('Xvfb is not installed'); return 77
+    xvfb, display = start_xvfb()
+    try:
+        with tempfile.TemporaryDirectory() as work:
+            results = [test_picture(a.qelrun, a.qelasm, display, work),
+                       test_keys(a.qelrun, a.qelasm, display, work)]
+    except Skip as s:
+        print(s); return 77
+    finally:
+        xvfb.kill(); xvfb.wait()
+    return 0 if all(results) else 1
+
+if __name__ == '__main__':
+    sys.exit(main())
