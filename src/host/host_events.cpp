@@ -19,7 +19,6 @@ constexpr long kPollPeriodNs = 10'000'000;  // 100 times a second
 constexpr int kMaxTicksAtOnce = 18;         // after a long statement, a second's ticks are run, not more
 
 timer_t poll_timer;
-bool timer_armed;
 uint64_t ticks_seen;
 uint64_t last_host_turn_ns;
 unsigned statements_since_look;
@@ -62,13 +61,6 @@ void host_events_start() {
   if (timer_create(CLOCK_MONOTONIC, &ev, &poll_timer) != 0) return;
   itimerspec period = {{0, kPollPeriodNs}, {0, kPollPeriodNs}};
   timer_settime(poll_timer, 0, &period, nullptr);
-  timer_armed = true;
-}
-
-void host_events_stop() {
-  if (timer_armed) timer_delete(poll_timer);
-  timer_armed = false;
-  host_poll_hook = nullptr;
 }
 
 void host_poll() {

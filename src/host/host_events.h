@@ -13,8 +13,6 @@ namespace qel {
 
 // Arms the timer or the per-statement polling; after display_init.
 void host_events_start();
-// Stops the timer (the run is over).
-void host_events_stop();
 
 // At a statement marker with EV_HOST set.
 void host_poll();

@@ -175,8 +175,11 @@ void host_shift_state(uint8_t mods, bool caps_lock, bool num_lock) {
   write_shift_flags();
 }
 
-// As the keyboard BIOS does on Ctrl-Break: interrupt 1Bh.
+// As the keyboard BIOS does on Ctrl-Break: a key code 0 (so that a
+// program waiting for a key goes on to its next statement), then
+// interrupt 1Bh.
 void host_break() {
+  queue.push_back(0);
   Regs r;
   call_interrupt(0x1B, r);
 }

@@ -15,6 +15,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import x11
 from png_pixels import read_png
 
+# SDL and the X and D-Bus libraries it loads keep memory to the end of the
+# process, some in libraries already unloaded then; under the sanitizers the
+# leak check would fail every window run.  The headless tests check qelrun's
+# own memory.
+NO_LEAK_CHECK = {'ASAN_OPTIONS': os.environ.get('ASAN_OPTIONS', '') + ':detect_leaks=0'}
+
 class Skip(Exception):
     pass
 
@@ -54,7 +60,7 @@ def test_picture(qelrun, qelasm, display, work):
     shot = os.path.join(work, 'end.png')
     env = dict(os.environ, DISPLAY=display, QEL_DISPLAY='window', QEL_SCALE='integer',
                QEL_WINDOW_SIZE='960x800', QEL_SCREENSHOT=shot, SDL_AUDIODRIVER='dummy',
-               SDL_RENDER_DRIVER='software')
+               SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK)
     p = subprocess.Popen([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     xd = x11.Display(display)
@@ -101,7 +107,7 @@ def test_keys(qelrun, qelasm, display, work):
     open(script, 'w').write('wait 2\ntype aZ\nkey F1 Ctrl+C Alt+X Up\nkey Esc\n')
     screen = os.path.join(work, 'keys.screen')
     env = dict(os.environ, DISPLAY=display, QEL_DISPLAY='window', QEL_INPUT=script, QEL_SCREEN_TEXT=screen,
-               SDL_AUDIODRIVER='dummy', SDL_RENDER_DRIVER='software')
+               SDL_AUDIODRIVER='dummy', SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK)
     r = subprocess.run([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                        timeout=30)
     want = ['7777', '11354', '15104', '11779', '11520', '18432', '283']
