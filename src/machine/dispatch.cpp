@@ -5,6 +5,7 @@
 #include "machine/errors.h"
 #include "machine/events.h"
 #include "machine/machine.h"
+#include "numbers/functions.h"
 #include "startup/start_up.h"
 
 namespace qel {
@@ -78,6 +79,7 @@ void run_program(uint16_t code_seg, uint16_t offset) {
   M.procedure_base = 0;
   M.current_statement = offset;
   pending_events = 0;
+  randomize(0);  // each run its own sequence, unless the program seeds
   try {
     dispatch_loop();
   } catch (const MachineStop&) {
