@@ -23,11 +23,27 @@ Directives, each in a comment line of its own:
                         FILE, relative to the test's folder
   ; screenshot: FILE    the screen image at the end (QEL_SCREENSHOT) must have
                         the pixels of the PNG file FILE
+  ; file: PATH TEXT      a file made before the run (escapes as in Python;
+                        directories on the way are made too)
+  ; fill: PATH N        a file of N bytes "x" made before the run
+  ; dir: PATH           a directory made before the run
+  ; mtime: PATH Y-M-D H:M:S  the local modification time of a fixture
+                        (set after all fixtures are made)
+  ; symlink: PATH TARGET  a symbolic link made before the run
+  ; check-file: PATH TEXT  after the run the file holds exactly TEXT
+  ; check-size: PATH N  after the run the file holds N bytes
+  ; no-file: PATH       after the run the path does not exist
+In env values, file paths and link targets, {dir} is the run's directory
+(the current directory of the run, which is drive C: unless QEL_DRIVE_C
+says otherwise).
 With QEL_UPDATE_EXPECTED=1 in the environment, the screen files of a run are
 written to FILE instead of compared.
 """
 import argparse, os, re, shutil, signal, subprocess, sys, tempfile, time
 from png_pixels import read_png
+
+def unescape(text):
+    return text.encode('latin-1').decode('unicode_escape').encode('latin-1')
 
 def main():
     ap = argparse.ArgumentParser()
@@ -37,6 +53,7 @@ def main():
     a = ap.parse_args()
     expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
+    fixtures, checks = [], []
     break_signals = False
     screen_file, screenshot_file, any_output = None, None, False
     for line in open(a.source, encoding='utf-8'):
@@ -63,9 +80,32 @@ def main():
         elif key == 'screenshot': screenshot_file = os.path.join(os.path.dirname(a.source), val)
         elif key == 'command': command = val
         elif key == 'truncate': truncate = int(val)
+        elif key in ('file', 'check-file'):
+            path, _, text = val.partition(' ')
+            (fixtures if key == 'file' else checks).append((key, path, unescape(text)))
+        elif key == 'fill':
+            path, _, n = val.partition(' '); fixtures.append(('file', path, b'x' * int(n)))
+        elif key == 'mtime':
+            path, _, when = val.partition(' '); fixtures.append((key, path, when))
+        elif key == 'check-size':
+            path, _, n = val.partition(' '); checks.append((key, path, int(n)))
+        elif key in ('dir', 'no-file'):
+            (fixtures if key == 'dir' else checks).append((key, val, None))
+        elif key == 'symlink':
+            path, _, target = val.partition(' '); fixtures.append((key, path, target))
         elif key == 'patch':
             off, *hexes = val.split(); patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
     with tempfile.TemporaryDirectory() as run_dir:
+        here = lambda path: os.path.join(run_dir, path.replace('{dir}', run_dir))
+        for key, path, data in fixtures:
+            os.makedirs(os.path.dirname(here(path)), exist_ok=True)
+            if key == 'file': open(here(path), 'wb').write(data)
+            elif key == 'dir': os.makedirs(here(path), exist_ok=True)
+            elif key == 'symlink': os.symlink(data.replace('{dir}', run_dir), here(path))
+        for key, path, when in fixtures:
+            if key == 'mtime':
+                t = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (t, t))
+        env = {k: v.replace('{dir}', run_dir) for k, v in env.items()}
         target = os.path.join(run_dir, output)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         r = subprocess.run([a.qelasm, a.source, '-o', target], capture_output=True, text=True)
@@ -88,10 +128,23 @@ def main():
         except subprocess.TimeoutExpired:
             print('timed out'); return 1
         screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
+        file_problems = []
+        for key, path, data in checks:
+            if key == 'no-file':
+                if os.path.lexists(here(path)): file_problems.append('%s exists' % path)
+            elif not os.path.isfile(here(path)):
+                file_problems.append('%s is missing' % path)
+            elif key == 'check-size':
+                if os.path.getsize(here(path)) != data:
+                    file_problems.append('%s has %d bytes, expected %d' % (path, os.path.getsize(here(path)), data))
+            elif open(here(path), 'rb').read() != data:
+                file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
     out = r.stdout.decode('latin-1')
     err = r.stderr.decode('latin-1')
     want = ''.join(expect)
     ok = True
+    for problem in file_problems:
+        print(problem); ok = False
     if out != want and not any_output:
         print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, out)); ok = False
     if r.returncode != exit_code:

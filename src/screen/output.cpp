@@ -5,6 +5,8 @@
 #include "host/display.h"
 #include "machine/dispatch.h"
 #include "screen/screen_state.h"
+#include "system/channels.h"
+#include "system/device_ports.h"
 
 namespace qel {
 
@@ -21,7 +23,10 @@ void OutputChars(const uint8_t* chars, size_t count) {
       else write_graphics_screen(chars, count);
       break;
     case kChannelMono: write_mono_display(chars, count); break;
-    default: not_built("output to this channel");
+    default:
+      if (outputChannel > 0) write_file_channel(outputChannel, chars, count);
+      else if (outputChannel <= kDeviceLpt1 && outputChannel >= kDeviceCom4) write_port_device(outputChannel, chars, count);
+      else not_built("output to this channel");
   }
 }
 

@@ -12,7 +12,8 @@ constexpr int16_t kChannelScreen = -1;     // control codes below 32 act
 constexpr int16_t kChannelScreenRaw = -2;  // every code is drawn
 constexpr int16_t kChannelMono = -11;
 
-// 0 and above: an open file channel; negative: a device (codes above).
+// Above 0: an open file stream (system/streams.h); below 0: a device
+// (codes above and in system/channels.h).
 extern int16_t outputChannel;
 // Characters output on the current line of the current channel.
 extern uint16_t printColumn;

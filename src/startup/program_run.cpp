@@ -8,6 +8,7 @@
 #include "startup/modules.h"
 #include "startup/start_up.h"
 #include "startup/symbol_tables.h"
+#include "system/channels.h"
 #include "values/variables.h"
 
 namespace qel {
@@ -49,7 +50,7 @@ int link_and_run() {
   clear_variables();
   Module main = first_module();
   if (main.code_length()) run_program(main.code_seg(), 0);
-  // File channels are closed here once they exist.
+  close_all_channels();
   return 0;
 }
 

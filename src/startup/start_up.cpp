@@ -22,6 +22,8 @@
 #include "startup/link_module.h"
 #include "startup/program_image.h"
 #include "startup/symbol_tables.h"
+#include "system/channels.h"
+#include "system/line_input.h"
 #include "values/string_heap.h"
 
 namespace qel {
@@ -72,7 +74,8 @@ std::string default_extension(const std::string& name, const char* extension) {
 }
 
 void exit_runtime(int code) {
-  // Channels are closed and expanded memory released here once they exist.
+  close_channels_at_exit();  // every byte written reaches its file, whatever ends the run
+  // Expanded memory is released here once it exists.
   restore_interrupt_hooks();
   display().finish();
   write_screen_files();
@@ -140,6 +143,8 @@ int start_up(int argc, char** argv) {
   screen_start_up();  // the mouse is initialised after it once it exists
   display_init();
   set_end_of_input_handler(stop_at_end_of_input);
+  channels_init();
+  line_input_init();
   // 9. Expanded memory is detected here once it exists.
   link_scratch_seg = far_alloc(kLinkScratchSize);
   try {

@@ -5,6 +5,7 @@
 #include "machine/errors.h"
 #include "matrix/matrix.h"
 #include "startup/symbol_tables.h"
+#include "system/channels.h"
 #include "values/arrays.h"
 #include "values/records.h"
 #include "values/string_heap.h"
@@ -24,7 +25,8 @@ void clear_variables() {
   //    emptied down to its first segment.
   fill_empty_strings(table_seg(TABLE_F), symbol_tables[TABLE_F].current_count);
   reset_string_heap();
-  // 8. All file channels are closed (files).
+  // 8.
+  close_all_channels();
   // 9. Handler slots, error trap and statement hook are cleared.
   clear_handler_slots();
   // 10. The matrix base becomes 1.

@@ -1,0 +1,216 @@
+#include "pc/dos_drives.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc/dos_names.h"
+
+namespace qel {
+
+namespace {
+
+struct Drive {
+  bool mounted = false;
+  std::string root;               // canonical host path
+  std::vector<std::string> cwd;   // host names from the root
+};
+
+Drive drives[kDriveCount];
+int current = 2;
+
+bool canonical(const std::string& path, std::string* out) {
+  char buf[PATH_MAX];
+  if (!::realpath(path.c_str(), buf)) return false;
+  *out = buf;
+  return true;
+}
+
+bool inside(const std::string& root, const std::string& path) {
+  if (root == "/") return true;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+bool is_directory(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void mount(int drive, const char* setting, const std::string& path) {
+  std::string root;
+  if (!canonical(path, &root) || !is_directory(root)) {
+    std::fprintf(stderr, "qelrun: %s: %s is not a directory; drive %c: is not mounted\n", setting,
+                 path.c_str(), 'A' + drive);
+    return;
+  }
+  drives[drive].mounted = true;
+  drives[drive].root = root;
+}
+
+// The names DOS shows sort like its own listings: "." and ".." first.
+bool dos_before(const std::string& a, const std::string& b) {
+  bool da = a[0] == '.', db = b[0] == '.';
+  if (da != db) return da;
+  return a < b;
+}
+
+// A component that is made of dots only: "." and ".." move, more is no name.
+int dots_only(std::string_view c) {
+  if (c.empty() || c.find_first_not_of('.') != std::string_view::npos) return 0;
+  return int(c.size());
+}
+
+uint16_t start(std::string_view* path, DosPath* out) {
+  if (path->size() + 1 > kDosMaxPath) return kDosPathNotFound;
+  int drive = current;
+  if (path->size() >= 2 && (*path)[1] == ':') {
+    char letter = (*path)[0];
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+    if (letter < 'A' || letter > 'Z') return kDosPathNotFound;
+    drive = letter - 'A';
+    path->remove_prefix(2);
+  }
+  if (!drive_mounted(drive)) return kDosPathNotFound;
+  out->drive = drive;
+  bool absolute = !path->empty() && ((*path)[0] == '\\' || (*path)[0] == '/');
+  out->dirs = absolute ? std::vector<std::string>() : drives[drive].cwd;
+  if (absolute) path->remove_prefix(1);
+  return 0;
+}
+
+// Moves `out` into one more directory component.
+uint16_t enter(DosPath* out, std::string_view component) {
+  switch (dots_only(component)) {
+    case 1: return 0;
+    case 2:
+      if (!out->dirs.empty()) out->dirs.pop_back();  // never above the root
+      return 0;
+    case 0: break;
+    default: return kDosPathNotFound;
+  }
+  out->host_dir = host_dir_of(out->drive, out->dirs);
+  DirEntry e;
+  if (!find_entry(*out, component, &e) || !is_directory(join_host(out->host_dir, e.host)))
+    return kDosPathNotFound;
+  out->dirs.push_back(e.host);
+  return 0;
+}
+
+uint16_t resolve(std::string_view path, DosPath* out, bool whole) {
+  if (uint16_t err = start(&path, out)) return err;
+  for (;;) {
+    size_t sep = path.find_first_of("\\/");
+    if (sep == std::string_view::npos) break;
+    std::string_view component = path.substr(0, sep);
+    if (component.empty()) return kDosPathNotFound;
+    if (uint16_t err = enter(out, component)) return err;
+    path.remove_prefix(sep + 1);
+  }
+  if (whole && !path.empty()) {
+    if (uint16_t err = enter(out, path)) return err;
+    path = {};
+  }
+  out->host_dir = host_dir_of(out->drive, out->dirs);
+  out->name = std::string(path);
+  return 0;
+}
+
+}  // namespace
+
+void dos_drives_init() {
+  for (auto& d : drives) d = Drive();
+  for (int i = 0; i < kDriveCount; i++) {
+    char setting[] = "QEL_DRIVE_?";
+    setting[10] = char('A' + i);
+    const char* value = std::getenv(setting);
+    if (value && *value) mount(i, setting, value);
+  }
+  if (!drives[2].mounted && !std::getenv("QEL_DRIVE_C")) {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf)) mount(2, "current directory", buf);
+  }
+  current = 2;
+  for (int i = 0; !drives[current].mounted && i < kDriveCount; i++)
+    if (drives[i].mounted) current = i;
+}
+
+bool drive_mounted(int drive) { return drive >= 0 && drive < kDriveCount && drives[drive].mounted; }
+int current_drive() { return current; }
+void set_current_drive(int drive) {
+  if (drive_mounted(drive)) current = drive;
+}
+const std::string& drive_root(int drive) { return drives[drive].root; }
+
+std::string join_host(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string host_dir_of(int drive, const std::vector<std::string>& dirs) {
+  std::string path = drives[drive].root;
+  for (const auto& d : dirs) path = join_host(path, d);
+  return path;
+}
+
+std::vector<DirEntry> list_directory(int drive, const std::string& host_dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(host_dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        std::string host = join_host(host_dir, name), target;
+        struct stat st;
+        if (::lstat(host.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode) && (!canonical(host, &target) || !inside(drives[drive].root, target))) continue;
+      }
+      names.push_back(std::move(name));
+    }
+    ::closedir(d);
+  }
+  std::vector<std::string> dos = dos_names_for(names);
+  std::vector<DirEntry> entries(names.size());
+  for (size_t i = 0; i < names.size(); i++) entries[i] = {std::move(names[i]), std::move(dos[i])};
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return dos_before(a.dos, b.dos); });
+  return entries;
+}
+
+uint16_t resolve_parent(std::string_view path, DosPath* out) { return resolve(path, out, false); }
+uint16_t resolve_directory(std::string_view path, DosPath* out) { return resolve(path, out, true); }
+
+bool find_entry(const DosPath& dir, std::string_view typed, DirEntry* entry) {
+  std::string want;
+  if (!dos_normalise(typed, &want)) return false;
+  for (auto& e : list_directory(dir.drive, dir.host_dir)) {
+    if (e.dos == want) {
+      *entry = std::move(e);
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::vector<std::string>& drive_cwd(int drive) { return drives[drive].cwd; }
+void set_drive_cwd(int drive, std::vector<std::string> dirs) { drives[drive].cwd = std::move(dirs); }
+
+std::string drive_cwd_text(int drive) {
+  std::string text;
+  std::vector<std::string> walked;
+  for (const auto& host : drives[drive].cwd) {
+    std::string shown;
+    for (auto& e : list_directory(drive, host_dir_of(drive, walked)))
+      if (e.host == host) shown = e.dos;
+    if (shown.empty() && !dos_normalise(host, &shown)) shown = host_alias(host, 0);
+    if (!text.empty()) text += '\\';
+    text += shown;
+    walked.push_back(host);
+  }
+  return text;
+}
+
+}  // namespace qel

@@ -1,0 +1,48 @@
+// The stand-in DOS's file services (interrupt 21h) over the drives of
+// pc/dos_drives.h: handles (3Ch-42h, 5700h/5701h), delete (41h) and rename
+// (56h); directories (39h-3Bh, 47h), drives (0Eh, 19h, 36h), the disk
+// transfer area (1Ah, 2Fh) and directory searches (4Eh, 4Fh); the clock
+// (2Ah-2Dh).  Failures come back as DOS does it: carry set, AX the DOS
+// error code (pc/dos_drives.h), never a host error number.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "pc/interrupts.h"
+
+namespace qel {
+
+// Registers the functions with interrupt 21h, closes every handle left
+// from an earlier boot, mounts the drives and sets the DTA to PSP:0080.
+void dos_file_services_init();
+void dos_directory_services_init();
+void dos_clock_init();
+
+// Handles 0-4 are the standard devices; a process has 20.
+constexpr int kDosHandleCount = 20;
+constexpr int kFirstFileHandle = 5;
+
+// Carry set and the DOS error code in AX.
+void dos_fail(Regs& r, uint16_t code);
+// An ASCIIZ name at seg:off; false (path not found) if it has no end
+// within the longest path DOS takes.
+bool read_dos_name(uint16_t seg, uint16_t off, std::string* name);
+// DOS error code for a host error number.
+uint16_t dos_error_for(int host_errno);
+
+// Directory-entry forms of a host time (local time; clamped to 1980-2107).
+void pack_dos_time(time_t t, uint16_t* date, uint16_t* time);
+time_t unpack_dos_time(uint16_t date, uint16_t time);
+
+// The DOS clock: the host clock plus whatever the program set (2Bh, 2Dh).
+struct DosClock {
+  int year, month, day, weekday, hour, minute, second, hundredths;
+};
+DosClock dos_clock_now();
+
+// The current disk transfer area.
+FarPtr dos_dta();
+
+}  // namespace qel

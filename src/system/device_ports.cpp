@@ -1,0 +1,56 @@
+#include "system/device_ports.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "machine/errors.h"
+#include "system/channels.h"
+
+namespace qel {
+
+namespace {
+
+constexpr int kErrLpt = 57;
+constexpr int kErrCom = 58;
+
+// Index 0-3 the printers, 4-7 the serial ports.
+std::FILE* files[8];
+
+int port_index(int16_t device) {
+  return device >= kDeviceLpt4 ? kDeviceLpt1 - device : 4 + (kDeviceCom1 - device);
+}
+bool is_printer(int16_t device) { return device <= kDeviceLpt1 && device >= kDeviceLpt4; }
+
+std::FILE* port_file(int16_t device) {
+  int i = port_index(device);
+  if (!files[i]) {
+    std::string setting = (i < 4 ? "QEL_LPT" : "QEL_COM") + std::to_string(i % 4 + 1);
+    const char* path = std::getenv(setting.c_str());
+    if (path && *path) files[i] = std::fopen(path, "ab");
+  }
+  return files[i];
+}
+
+}  // namespace
+
+void write_port_device(int16_t device, const uint8_t* chars, size_t count) {
+  std::FILE* f = port_file(device);
+  if (!f) raise(is_printer(device) ? kErrLpt : kErrCom);
+  count_device_columns(chars, count);
+  if (std::fwrite(chars, 1, count, f) != count) raise(is_printer(device) ? kErrLpt : kErrCom);
+}
+
+int read_port_device(int16_t device) {
+  if (is_printer(device)) return '\n';
+  raise(kErrCom);
+}
+
+void close_port_devices() {
+  for (auto& f : files) {
+    if (f) std::fclose(f);
+    f = nullptr;
+  }
+}
+
+}  // namespace qel
