@@ -32,6 +32,18 @@ void print_line(const Matrix& m, int fixed, int32_t width, int32_t decimals) {
   op_PrintNewline();
 }
 
+// Every element of the base range takes the real that `read_item` pushes,
+// one first index at a time.
+void fill_from_items(void (*read_item)()) {
+  Matrix m = matrix_operand(slot());
+  for (int i = matrix_base; i < m.rows; i++)
+    for (int j = m.first_col(); j < m.cols; j++) {
+      read_item();
+      m.set(i, j, pop_bits());
+    }
+  drop_slots();
+}
+
 }  // namespace
 
 // M, p, q: the base range, a line per first index; arrays of one element
@@ -46,5 +58,11 @@ void op_mat_print() {
   }
   drop_slots(3);
 }
+
+// M: filled from DATA items, read as OP_READ_NUM reads them.
+void op_mat_read() { fill_from_items(op_read_num); }
+
+// M: filled from input items, read as OP_INPUT_ITEM_REAL reads them.
+void op_mat_input() { fill_from_items(op_input_item_real); }
 
 }  // namespace qel
