@@ -16,8 +16,16 @@ Directives, each in a comment line of its own:
   ; truncate: N         cut the program file to N bytes
   ; patch: OFFSET BYTES overwrite bytes of the program file (hex)
   ; no-program          run qelrun with no argument at all
+  ; any-output          standard output is not compared (the screen files are)
+  ; screen: FILE        the text screen at the end (QEL_SCREEN_TEXT) must equal
+                        FILE, relative to the test's folder
+  ; screenshot: FILE    the screen image at the end (QEL_SCREENSHOT) must have
+                        the pixels of the PNG file FILE
+With QEL_UPDATE_EXPECTED=1 in the environment, the screen files of a run are
+written to FILE instead of compared.
 """
-import argparse, os, re, subprocess, sys, tempfile
+import argparse, os, re, shutil, subprocess, sys, tempfile
+from png_pixels import read_png
 
 def main():
     ap = argparse.ArgumentParser()
@@ -27,11 +35,14 @@ def main():
     a = ap.parse_args()
     expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
+    screen_file, screenshot_file, any_output = None, None, False
     for line in open(a.source, encoding='utf-8'):
         m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
         if not m:
             if re.match(r'\s*;\s*no-program\s*$', line):
                 no_program = True
+            if re.match(r'\s*;\s*any-output\s*$', line):
+                any_output = True
             continue
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': expect.append(val + '\n')
@@ -43,6 +54,8 @@ def main():
             k, _, v = val.partition('='); env[k] = v
         elif key == 'stdin': stdin.append(val.encode().decode('unicode_escape') + '\n')
         elif key == 'output': output = val
+        elif key == 'screen': screen_file = os.path.join(os.path.dirname(a.source), val)
+        elif key == 'screenshot': screenshot_file = os.path.join(os.path.dirname(a.source), val)
         elif key == 'command': command = val
         elif key == 'truncate': truncate = int(val)
         elif key == 'patch':
@@ -58,17 +71,20 @@ def main():
         if truncate is not None: data = data[:truncate]
         open(target, 'wb').write(data)
         run_env = dict(os.environ, QEL_DISPLAY='none', **env)
+        if screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
+        if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
         argv = [a.qelrun] + ([] if no_program else [command or output] + args)
         try:
             r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
                                capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             print('timed out'); return 1
+        screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
     out = r.stdout.decode('latin-1')
     err = r.stderr.decode('latin-1')
     want = ''.join(expect)
     ok = True
-    if out != want:
+    if out != want and not any_output:
         print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, out)); ok = False
     if r.returncode != exit_code:
         print('exit code %d, expected %d' % (r.returncode, exit_code)); ok = False
@@ -77,7 +93,40 @@ def main():
             print('standard error lacks %r' % part); ok = False
     if not ok and err:
         print('--- standard error\n' + err)
-    return 0 if ok else 1
+    return 0 if ok and screen_ok else 1
+
+def compare_screen_files(run_dir, screen_file, screenshot_file):
+    update = os.environ.get('QEL_UPDATE_EXPECTED') == '1'
+    ok = True
+    if screen_file:
+        got = os.path.join(run_dir, 'screen.txt')
+        if not os.path.exists(got):
+            print('no screen text written'); return False
+        if update:
+            shutil.copyfile(got, screen_file)
+        elif open(got, encoding='utf-8').read() != open(screen_file, encoding='utf-8').read():
+            print('screen text differs\n--- expected\n%s--- got\n%s' % (
+                open(screen_file, encoding='utf-8').read(), open(got, encoding='utf-8').read()))
+            ok = False
+    if screenshot_file:
+        got = os.path.join(run_dir, 'screen.png')
+        if not os.path.exists(got):
+            print('no screenshot written'); return False
+        if update:
+            shutil.copyfile(got, screenshot_file)
+        else:
+            gw, gh, grows = read_png(got)
+            ew, eh, erows = read_png(screenshot_file)
+            if (gw, gh) != (ew, eh):
+                print('screenshot is %dx%d, expected %dx%d' % (gw, gh, ew, eh)); ok = False
+            else:
+                bad = [(x, y) for y in range(eh) for x in range(ew) if grows[y][x] != erows[y][x]]
+                if bad:
+                    x, y = bad[0]
+                    print('screenshot differs in %d pixels, first at (%d, %d): %s, expected %s' % (
+                        len(bad), x, y, grows[y][x], erows[y][x]))
+                    ok = False
+    return ok
 
 if __name__ == '__main__':
     sys.exit(main())

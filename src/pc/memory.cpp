@@ -5,12 +5,17 @@
 namespace qel {
 
 alignas(64) uint8_t memory[kMemorySize + kMemorySlack];
+bool planar_window_mapped = false;
 
 void read_block(uint16_t seg, uint16_t off, void* dst, size_t n) {
   auto* out = static_cast<uint8_t*>(dst);
   while (n > 0) {
     size_t run = std::min<size_t>(n, 0x10000 - off);
-    std::memcpy(out, memory + linear(seg, off), run);
+    uint32_t lin = linear(seg, off);
+    if (hits_planar_window(lin, uint32_t(run)))
+      for (size_t i = 0; i < run; i++) out[i] = peek8(seg, uint16_t(off + i));
+    else
+      std::memcpy(out, memory + lin, run);
     out += run;
     n -= run;
     off = uint16_t(off + run);
@@ -21,7 +26,11 @@ void write_block(uint16_t seg, uint16_t off, const void* src, size_t n) {
   auto* in = static_cast<const uint8_t*>(src);
   while (n > 0) {
     size_t run = std::min<size_t>(n, 0x10000 - off);
-    std::memcpy(memory + linear(seg, off), in, run);
+    uint32_t lin = linear(seg, off);
+    if (hits_planar_window(lin, uint32_t(run)))
+      for (size_t i = 0; i < run; i++) poke8(seg, uint16_t(off + i), in[i]);
+    else
+      std::memcpy(memory + lin, in, run);
     in += run;
     n -= run;
     off = uint16_t(off + run);
@@ -31,7 +40,11 @@ void write_block(uint16_t seg, uint16_t off, const void* src, size_t n) {
 void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n) {
   while (n > 0) {
     size_t run = std::min<size_t>(n, 0x10000 - off);
-    std::memset(memory + linear(seg, off), v, run);
+    uint32_t lin = linear(seg, off);
+    if (hits_planar_window(lin, uint32_t(run)))
+      for (size_t i = 0; i < run; i++) poke8(seg, uint16_t(off + i), v);
+    else
+      std::memset(memory + lin, v, run);
     n -= run;
     off = uint16_t(off + run);
   }

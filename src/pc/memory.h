@@ -30,42 +30,67 @@ constexpr uint32_t linear(FarPtr p) { return linear(far_seg(p), far_off(p)); }
 inline uint8_t* host_ptr(uint16_t seg, uint16_t off) { return memory + linear(seg, off); }
 inline uint8_t* host_ptr(FarPtr p) { return memory + linear(p); }
 
-inline uint8_t peek8(uint16_t seg, uint16_t off) { return memory[linear(seg, off)]; }
-inline void poke8(uint16_t seg, uint16_t off, uint8_t v) { memory[linear(seg, off)] = v; }
+// The EGA/VGA's planar graphics memory is not RAM: while a planar mode maps
+// it at A000:0000, every access there reaches the card's graphics
+// controller (pc/video_card.h), which works the four planes and latches.
+// The accessors below route such accesses; host_ptr does not.
+extern bool planar_window_mapped;
+constexpr uint32_t kPlanarWindow = 0xA0000;
+uint8_t planar_window_read(uint32_t lin);
+void planar_window_write(uint32_t lin, uint8_t v);
+inline bool hits_planar_window(uint32_t lin, uint32_t n) {
+  return planar_window_mapped && lin + n > kPlanarWindow && lin < kPlanarWindow + 0x10000;
+}
+
+inline uint8_t peek8(uint16_t seg, uint16_t off) {
+  uint32_t lin = linear(seg, off);
+  if (hits_planar_window(lin, 1)) [[unlikely]] return planar_window_read(lin);
+  return memory[lin];
+}
+inline void poke8(uint16_t seg, uint16_t off, uint8_t v) {
+  uint32_t lin = linear(seg, off);
+  if (hits_planar_window(lin, 1)) [[unlikely]] return planar_window_write(lin, v);
+  memory[lin] = v;
+}
 
 // Multi-byte accesses: an access that runs past offset FFFFh wraps to the
 // start of the same segment.
 void read_block(uint16_t seg, uint16_t off, void* dst, size_t n);
 void write_block(uint16_t seg, uint16_t off, const void* src, size_t n);
 
+// Whether an n-byte access at seg:off can be one host copy.
+inline bool plain_access(uint16_t seg, uint16_t off, uint32_t n) {
+  return off <= 0x10000 - n && !hits_planar_window(linear(seg, off), n);
+}
+
 inline uint16_t peek16(uint16_t seg, uint16_t off) {
   uint16_t v;
-  if (off != 0xFFFF) std::memcpy(&v, memory + linear(seg, off), 2);
+  if (plain_access(seg, off, 2)) std::memcpy(&v, memory + linear(seg, off), 2);
   else read_block(seg, off, &v, 2);
   return v;
 }
 inline void poke16(uint16_t seg, uint16_t off, uint16_t v) {
-  if (off != 0xFFFF) std::memcpy(memory + linear(seg, off), &v, 2);
+  if (plain_access(seg, off, 2)) std::memcpy(memory + linear(seg, off), &v, 2);
   else write_block(seg, off, &v, 2);
 }
 inline uint32_t peek32(uint16_t seg, uint16_t off) {
   uint32_t v;
-  if (off <= 0xFFFC) std::memcpy(&v, memory + linear(seg, off), 4);
+  if (plain_access(seg, off, 4)) std::memcpy(&v, memory + linear(seg, off), 4);
   else read_block(seg, off, &v, 4);
   return v;
 }
 inline void poke32(uint16_t seg, uint16_t off, uint32_t v) {
-  if (off <= 0xFFFC) std::memcpy(memory + linear(seg, off), &v, 4);
+  if (plain_access(seg, off, 4)) std::memcpy(memory + linear(seg, off), &v, 4);
   else write_block(seg, off, &v, 4);
 }
 inline uint64_t peek64(uint16_t seg, uint16_t off) {
   uint64_t v;
-  if (off <= 0xFFF8) std::memcpy(&v, memory + linear(seg, off), 8);
+  if (plain_access(seg, off, 8)) std::memcpy(&v, memory + linear(seg, off), 8);
   else read_block(seg, off, &v, 8);
   return v;
 }
 inline void poke64(uint16_t seg, uint16_t off, uint64_t v) {
-  if (off <= 0xFFF8) std::memcpy(memory + linear(seg, off), &v, 8);
+  if (plain_access(seg, off, 8)) std::memcpy(memory + linear(seg, off), &v, 8);
   else write_block(seg, off, &v, 8);
 }
 

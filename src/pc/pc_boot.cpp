@@ -9,14 +9,20 @@
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
+#include "pc/ports.h"
 #include "pc/psp.h"
+#include "pc/video_bios.h"
+#include "pc/video_card.h"
 
 namespace qel {
 
 void pc_boot(const std::vector<std::string>& command_tail_args) {
   clear_memory();
+  ports_reset();
   bios_data_init();
   interrupts_init();
+  video_card_init();
+  video_bios_init();
   dos_services_init();
   bios_keyboard_init();
 

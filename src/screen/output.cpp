@@ -17,10 +17,11 @@ void OutputChars(const uint8_t* chars, size_t count) {
     case kChannelScreenRaw:
       screen.controlLimit = outputChannel == kChannelScreen ? 32 : 0;
       display().screen_output(chars, count);
-      write_text_screen(chars, count);
+      if (screen.textMode) write_text_screen(chars, count);
+      else write_graphics_screen(chars, count);
       break;
-    default:
-      not_built("output to this channel");
+    case kChannelMono: write_mono_display(chars, count); break;
+    default: not_built("output to this channel");
   }
 }
 

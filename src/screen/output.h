@@ -24,7 +24,15 @@ void OutputCString(const char* text);
 // Writes the cursor position to the CRT controller (text modes, screen channel).
 void SyncCursor();
 
-// The text-mode writer for channels -1 and -2.
+// The screen writers behind channels -1 and -2, and the monochrome display
+// behind channel -11.
 void write_text_screen(const uint8_t* chars, size_t count);
+void write_graphics_screen(const uint8_t* chars, size_t count);
+void write_mono_display(const uint8_t* chars, size_t count);
+// WriteMono: characters at a 1-based position of the monochrome display.
+void write_mono_at(int row_word, int column, const uint8_t* chars, size_t count);
+
+// The BIOS teletype bell.
+void bios_bell();
 
 }  // namespace qel

@@ -40,3 +40,34 @@ void op_PrintLong() {
 }
 
 }  // namespace qel
+
+namespace qel {
+
+namespace {
+void spaces(int n) {
+  static const uint8_t kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (n > 0) {
+    int k = n < 16 ? n : 16;
+    OutputChars(kBlanks, size_t(k));
+    n -= k;
+  }
+}
+}  // namespace
+
+// Print zones are 16 wide; the item always gives at least one space.
+void op_PrintComma() {
+  OutputChar(' ');
+  spaces((16 - printColumn % 16) % 16);
+}
+
+void op_SyncCursor() { SyncCursor(); }
+
+void op_PrintTab() {
+  uint8_t n = uint8_t(pop_int());
+  if (n < uint8_t(printColumn)) OutputChars(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+  while (uint8_t(printColumn) < n) OutputChar(' ');
+}
+
+void op_PrintSpc() { spaces(pop_int() & 0xFF); }
+
+}  // namespace qel

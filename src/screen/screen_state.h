@@ -1,19 +1,64 @@
-// The screen state record: current mode, text window and cursor, and (as
-// the drawing subsystems add them) the graphics state.
+// The screen state record: current mode, text window and cursor, the
+// graphics state, and the graphics driver of the current mode.
 #pragma once
 
 #include <cstdint>
 
+#include "pc/memory.h"
+
 namespace qel {
+
+struct Rect {
+  int16_t x1, y1, x2, y2;  // inclusive
+};
+
+// One run of glyphs for DrawGlyphs: `rowCount` pixel rows from the row
+// GlyphAddress named, each of `count` glyph row bytes (leftmost pixel in
+// bit 7, already styled), and per cell a mask of the pixels inside the
+// clip rectangle.  Glyph bits take the foreground colour, the others the
+// background colour.
+struct GlyphRun {
+  const uint8_t* rows;
+  const uint8_t* masks;
+  int count, rowCount;
+};
+
+// The fifteen operations of a graphics driver, in table order.
+struct DriverOps {
+  void (*InitMode)();
+  void (*PutPixel)(int x, int y);
+  int (*GetPixel)(int x, int y);
+  void (*DrawLine)(int x1, int y1, int x2, int y2);
+  void (*DrawSpan)(int x1, int x2, int y, uint8_t pattern);
+  void (*DrawGlyphs)(const GlyphRun& run);
+  void (*ScrollUp)(int x, int y, int w, int h);
+  void (*GlyphAddress)(int x, int y);
+  void (*PutImage)(FarPtr image, int x, int y, int combination);
+  void (*GetImage)(int x1, int y1, int x2, int y2, FarPtr target);
+  uint32_t (*ImageSize)(int x1, int y1, int x2, int y2);
+  void (*SaveUnder)(int x1, int y1, int x2, int y2);
+  void (*RestoreUnder)();
+  void (*BeginDraw)();
+  void (*EndDraw)();
+};
+
+// Adapter types.
+constexpr uint8_t kAdapterMda = 0, kAdapterHercules = 1, kAdapterCga = 2, kAdapterEgaVga = 3;
+constexpr uint8_t kModeHerculesGraphics = 0xFF;
+// textStyle bits.
+constexpr uint16_t kStyleBold = 0x01, kStyleLight = 0x04;
+// writeMode values.
+constexpr uint16_t kWriteReplace = 1, kWriteOr = 2, kWriteXor = 3, kWriteAnd = 4;
 
 struct ScreenState {
   // Mode.
-  uint8_t adapter = 3;        // 0 MDA, 1 Hercules, 2 CGA, 3 EGA/VGA
-  uint8_t mode = 3;           // BIOS mode number; FFh Hercules graphics
-  uint16_t textMode = 0xFFFF; // nonzero in a text mode
+  uint8_t adapter = kAdapterMda;  // 0 MDA, 1 Hercules, 2 CGA, 3 EGA/VGA
+  uint8_t mode = 3;               // BIOS mode number; FFh Hercules graphics
+  uint16_t textMode = 0xFFFF;     // nonzero in a text mode
 
   // Text part.
   uint16_t textSegment = 0xB800;
+  uint16_t monitorSegment = 0xB800;  // the text segment DetectAdapter found: B000h for a monochrome monitor
   uint16_t columns = 80, rows = 25;
   uint16_t stride = 160;       // bytes per screen row
   uint16_t winLeft = 0, winTop = 0, winRight = 80, winBottom = 25;  // right/bottom one past the edge
@@ -26,10 +71,43 @@ struct ScreenState {
   uint8_t attribute = 7;
   uint8_t controlLimit = 32;
   uint8_t noScroll = 0, noWrap = 0;
-  uint8_t frameChars[6] = {};
+  uint8_t frameChars[6] = {};  // top-left, top-right, bottom-left, bottom-right, vertical, horizontal
   uint8_t frameClear = 0;
   uint16_t monoCol = 0, monoRow = 0;
-  bool suppressed = false;     // at the right edge with noWrap set
+
+  // Graphics part.
+  uint16_t videoSegment = 0xA000;
+  uint16_t bytesPerRow = 80;
+  uint16_t planes = 4;
+  uint16_t screenHeight = 480;
+  uint16_t colorCount = 16;
+  Rect screenRect{0, 0, 639, 479}, clipRect{0, 0, 639, 479};
+  Rect screenRect8{0, 0, 639 * 8, 479 * 8}, clipRect8{0, 0, 639 * 8, 479 * 8};
+  int16_t originX = 0, originY = 0;
+  uint16_t colors = 0x000F;     // low byte foreground, high byte background
+  uint16_t writeMode = kWriteReplace;
+  uint16_t lineStyle = 0xFFFF;
+  uint8_t fillPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  FarPtr fontPointer = 0;
+  uint16_t fontHeight = 8;
+  uint16_t textStyle = 0;
+  FarPtr fontTable[3] = {};     // 8 x 8 (built at start-up), 8 x 14, 8 x 16; 0 if absent
+  FarPtr userFont = 0;
+  uint16_t userFontHeight = 0;  // 0: no user font
+  uint16_t userFontBlock = 0;   // the DOS block LoadFont took for it (0: the program's own memory)
+  uint16_t requestedFontHeight = 0;  // 0: chosen by the screen height
+  DriverOps driver{};
+
+  // Graphics-mode text: the current window's text area (its work area; the
+  // whole screen while no window manager has made it smaller) and its text
+  // cursor, textX in pixels from the area's left edge, textY the pixel row
+  // of the glyphs' bottom line.
+  int16_t textAreaX = 0, textAreaY = 0;
+  int16_t textAreaW = 640, textAreaH = 480;
+  int16_t textX = 0, textY = 7;
+
+  uint8_t foreground() const { return uint8_t(colors); }
+  uint8_t background() const { return uint8_t(colors >> 8); }
 };
 
 extern ScreenState screen;

@@ -6,6 +6,7 @@
 #include "pc/layout.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "screen/cursor.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
 
@@ -14,8 +15,6 @@ namespace qel {
 ScreenState screen;
 
 namespace {
-
-void place_cursor() { screen.curOffset = uint16_t(screen.curRow * screen.stride + 2 * screen.curCol); }
 
 void put_cell(uint16_t offset, uint8_t c, uint8_t attr) {
   poke16(screen.textSegment, offset, uint16_t(c | attr << 8));
@@ -26,9 +25,9 @@ void put_cell(uint16_t offset, uint8_t c, uint8_t attr) {
 void scroll_window() {
   screen.scrollCount++;
   uint16_t width_bytes = uint16_t(2 * screen.winWidth);
+  uint8_t line[512];
   for (int row = screen.winTop; row + 1 < screen.winBottom; row++) {
     uint16_t to = uint16_t(row * screen.stride + 2 * screen.winLeft);
-    uint8_t line[512];
     read_block(screen.textSegment, uint16_t(to + screen.stride), line, width_bytes);
     write_block(screen.textSegment, to, line, width_bytes);
   }
@@ -44,21 +43,24 @@ void fit_row() {
   if (!screen.noScroll) scroll_window();
 }
 
+// A cursor at the right edge wraps to the next line, or with wrapping off
+// stays at the edge, where output is suppressed until a CR or a cursor move.
 void normalise() {
   if (screen.curCol < screen.winRight) return;
   if (screen.noWrap) {
     screen.curCol = screen.winRight;
-    screen.suppressed = true;
   } else {
     screen.curCol = screen.winLeft;
     screen.curRow++;
     fit_row();
   }
-  place_cursor();
+  place_text_cursor();
 }
 
+bool suppressed() { return screen.curCol >= screen.winRight; }
+
 void put_char(uint8_t c) {
-  if (!screen.suppressed) {
+  if (!suppressed()) {
     put_cell(screen.curOffset, c, screen.attribute);
     screen.curOffset = uint16_t(screen.curOffset + 2);
     screen.curCol++;
@@ -67,33 +69,58 @@ void put_char(uint8_t c) {
   normalise();
 }
 
-void bell() {
+// Consecutive printable codes go in as one block, split where the line
+// wraps.
+size_t put_run(const uint8_t* chars, size_t count) {
+  size_t done = 0;
+  while (done < count && chars[done] >= screen.controlLimit) {
+    if (suppressed()) {
+      printColumn++;
+      done++;
+      continue;
+    }
+    size_t room = size_t(screen.winRight - screen.curCol), n = 0;
+    uint16_t off = screen.curOffset;
+    while (n < room && done + n < count && chars[done + n] >= screen.controlLimit) {
+      put_cell(off, chars[done + n], screen.attribute);
+      off = uint16_t(off + 2);
+      n++;
+    }
+    screen.curCol = uint16_t(screen.curCol + n);
+    screen.curOffset = off;
+    printColumn = uint16_t(printColumn + n);
+    done += n;
+    normalise();
+  }
+  return done;
+}
+
+}  // namespace
+
+void bios_bell() {
   Regs r;
   r.ax = 0x0E07;
   call_interrupt(0x10, r);
 }
 
-}  // namespace
-
 void write_text_screen(const uint8_t* chars, size_t count) {
   for (size_t i = 0; i < count; i++) {
-    uint8_t c = chars[i];
     normalise();
+    uint8_t c = chars[i];
     if (c >= screen.controlLimit) {
-      put_char(c);
+      i += put_run(chars + i, count - i) - 1;
       continue;
     }
     switch (c) {
       case '\r':
         printColumn = 0;
         screen.curCol = screen.winLeft;
-        screen.suppressed = false;
-        place_cursor();
+        place_text_cursor();
         break;
       case '\n':
         screen.curRow++;
         fit_row();
-        place_cursor();
+        place_text_cursor();
         break;
       case '\t':
         while (printColumn % 8 != 0) put_char(' ');
@@ -101,16 +128,12 @@ void write_text_screen(const uint8_t* chars, size_t count) {
       case '\b':
         if (screen.curCol > screen.winLeft) {
           screen.curCol--;
-          screen.suppressed = false;
           if (printColumn > 0) printColumn--;
-          place_cursor();
+          place_text_cursor();
         }
         break;
-      case 7:
-        bell();
-        break;
-      default:
-        break;
+      case 7: bios_bell(); break;
+      default: break;
     }
   }
 }

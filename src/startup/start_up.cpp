@@ -9,6 +9,7 @@
 
 #include "host/display.h"
 #include "host/host_signals.h"
+#include "host/screen_files.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
 #include "machine/far_memory.h"
@@ -17,6 +18,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
+#include "screen/screen_mode.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
 #include "startup/symbol_tables.h"
@@ -73,6 +75,7 @@ void exit_runtime(int code) {
   // Channels are closed and expanded memory released here once they exist.
   restore_interrupt_hooks();
   display().finish();
+  write_screen_files();
   throw ProcessExit{code};
 }
 
@@ -134,6 +137,7 @@ int start_up(int argc, char** argv) {
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
+  screen_start_up();  // the mouse is initialised after it once it exists
   display_init();
   set_end_of_input_handler(stop_at_end_of_input);
   // 9. Expanded memory is detected here once it exists.

@@ -177,6 +177,11 @@ void AssignString(FarPtr target, FarPtr source) {
     poke32(source, 0);
     return;
   }
+  copy_string(target, source);
+}
+
+void copy_string(FarPtr target, FarPtr source) {
+  if (source == target) return;
   uint16_t length = string_length(source);
   ResizeOwnedString(target, length);
   copy_far(string_chars(target), string_chars(source), length);

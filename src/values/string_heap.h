@@ -105,6 +105,9 @@ void ResizeOwnedString(FarPtr owner, uint16_t length);
 // block over, any other source is copied (into the target's own block
 // when the lengths are equal).
 void AssignString(FarPtr target, FarPtr source);
+// target := a copy of source, whatever the source is (a temporary source
+// keeps its block and stays to be released by the caller).
+void copy_string(FarPtr target, FarPtr source);
 // Gives up the owner's block (it becomes garbage) and makes it the empty
 // string.
 void release_string(FarPtr owner);

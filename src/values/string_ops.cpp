@@ -10,6 +10,7 @@
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "values/arrays.h"
 #include "values/string_heap.h"
 #include "values/variable_access.h"
 
@@ -263,6 +264,26 @@ void op_upper() { replace_string(0, mapped(string_at(0), to_upper)); }
 void op_lower() { replace_string(0, mapped(string_at(0), to_lower)); }
 void op_upper_national() { replace_string(0, mapped(string_at(0), to_upper_national)); }
 void op_lower_national() { replace_string(0, mapped(string_at(0), to_lower_national)); }
+
+// A (string), B (array reference): every character c becomes the low byte
+// of element number c (counted from the first element) of an integer,
+// word or byte array of one dimension and at least 256 elements.
+void op_translate_str() {
+  FarPtr d = array_ref_descriptor(slot());
+  uint8_t type = array_ref_type(slot());
+  drop_slots();
+  int error = array_dimensions(d) != 1         ? kErrNotOneDimension
+              : array_count_1d(d) < 256        ? kErrArrayTooSmall
+              : type != kIntArray && type != kWordArray && type != kByteArray ? kErrArrayType
+                                               : 0;
+  if (error) {
+    ReleaseTemp(string_at(0));
+    raise(error);
+  }
+  uint8_t table[256];
+  for (int c = 0; c < 256; c++) table[c] = peek8(element_address(d, ArrayType(type), uint32_t(c)));
+  replace_string(0, mapped(string_at(0), [&](uint8_t c) { return table[c]; }));
+}
 
 // ---- Search and comparison ----
 

@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "startup/symbol_tables.h"
+#include "values/arrays.h"
+#include "values/records.h"
 #include "values/string_heap.h"
 
 namespace qel {
@@ -11,8 +13,11 @@ void clear_variables() {
   // 1. The fill switch of arcs, pies and ellipses goes off (drawing).
   // 2. Scalars, record types and record elements become zero.
   for (int t : {TABLE_A, TABLE_B, TABLE_C, TABLE_D, TABLE_E, TABLE_N, TABLE_O, TABLE_P, TABLE_Q}) clear_table(t);
-  // 3. Record variables give back their storage (records).
-  // 4. The array lower bound becomes 0; 5. every array is erased (arrays).
+  // 3. Record variables give back their storage.
+  free_all_records();
+  // 4. The array lower bound becomes 0; 5. every array is erased.
+  array_lower_bound = 0;
+  erase_all_arrays();
   // 6. String variables become the empty string; 7. the string heap is
   //    emptied down to its first segment.
   fill_empty_strings(table_seg(TABLE_F), symbol_tables[TABLE_F].current_count);

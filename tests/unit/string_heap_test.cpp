@@ -13,6 +13,7 @@
 #include "machine/far_memory.h"
 #include "pc/dos_memory.h"
 #include "pc/pc_boot.h"
+#include "values/arrays.h"
 
 namespace qel {
 namespace {
@@ -150,6 +151,121 @@ TEST_F(StringHeap, ResetKeepsOnlyAnEmptyFirstSegment) {
   EXPECT_EQ(string_heap_segment_count(), 1);
   EXPECT_EQ(string_space_free(), 0x10000u);
   EXPECT_EQ(temporaries_in_use(), 0);
+}
+
+// Keeps building and dropping strings of random lengths in variables,
+// string array elements and temporaries until the heap has compacted many
+// times, grown to several segments and shrunk again; every live string
+// must read its value and every block must name its owner throughout.
+TEST_F(StringHeap, StressOfBuildingAndDroppingStrings) {
+  std::mt19937 random(20240611);
+  auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+  uint16_t descriptors = far_alloc_zeroed(1, 16);
+  FarPtr array = far_ptr(descriptors, 0);
+  constexpr uint32_t kElements = 3000;
+  dimension_array_1(array, kStringArray, kElements - 1);
+
+  std::map<FarPtr, std::string> expected;  // owner location -> its string (absent: empty)
+  std::vector<std::pair<FarPtr, std::string>> temporaries;
+  size_t live_bytes = 0;
+  auto owner = [&]() {
+    return below(3) ? element_address(array, kStringArray, below(kElements)) : variable(int(below(kVariables)));
+  };
+  auto set_expected = [&](FarPtr o, const std::string& value) {
+    live_bytes -= expected[o].size();
+    live_bytes += value.size();
+    if (value.empty()) expected.erase(o);
+    else expected[o] = value;
+  };
+  auto random_text = [&](bool grow) {
+    uint32_t length = below(10) == 0 ? 1000 + below(grow ? 31761 : 4000) : below(120);
+    std::string text(length, ' ');
+    for (char& c : text) c = char('a' + below(26));
+    return text;
+  };
+  auto check_everything = [&]() {
+    auto reads = [](FarPtr o, const std::string& value) {
+      std::string actual = text(o);
+      return actual == value ? ::testing::AssertionSuccess()
+                             : ::testing::AssertionFailure() << "owner " << std::hex << o << std::dec << " holds "
+                                                             << actual.size() << " characters, not the "
+                                                             << value.size() << " expected";
+    };
+    for (auto& [o, value] : expected) ASSERT_TRUE(reads(o, value));
+    for (auto& [t, value] : temporaries) ASSERT_TRUE(reads(t, value));
+    expect_owners_consistent();
+  };
+
+  int most_segments = 0, fewest_after_shrinking = 8;
+  for (int round = 0; round < 10; round++) {
+    bool grow = round % 2 == 0;
+    // Chances in percent of: a new temporary, a temporary handed to an
+    // owner, an owner copied to another, a temporary dropped, an owner
+    // emptied, two owners exchanged; the rest compacts.
+    const int chances[2][6] = {{30, 25, 10, 10, 10, 14}, {10, 10, 2, 10, 60, 7}};
+    for (int step = 0; step < 20000; step++) {
+      if (grow ? live_bytes > 330000 : live_bytes < 30000) break;
+      int action = 0;
+      for (int roll = int(below(100)); action < 6 && roll >= chances[!grow][action]; action++)
+        roll -= chances[!grow][action];
+      if (action == 0 && temporaries.size() < 90) {
+        std::string t = random_text(grow);
+        temporaries.emplace_back(new_temp_string(t), t);
+        live_bytes += t.size();
+      } else if (action == 1 && !temporaries.empty()) {
+        size_t i = below(uint32_t(temporaries.size()));
+        FarPtr o = owner();
+        AssignString(o, temporaries[i].first);
+        live_bytes -= temporaries[i].second.size();
+        set_expected(o, temporaries[i].second);
+        temporaries.erase(temporaries.begin() + long(i));
+      } else if (action == 2 && !expected.empty()) {
+        auto from = std::next(expected.begin(), below(uint32_t(expected.size())));
+        FarPtr to = owner();
+        std::string value = from->second;
+        AssignString(to, from->first);
+        set_expected(to, value);
+      } else if (action == 3 && !temporaries.empty()) {
+        size_t i = below(uint32_t(temporaries.size()));
+        ReleaseTemp(temporaries[i].first);
+        live_bytes -= temporaries[i].second.size();
+        temporaries.erase(temporaries.begin() + long(i));
+      } else if (action == 4 && !expected.empty()) {
+        auto victim = std::next(expected.begin(), below(uint32_t(expected.size())));
+        release_string(victim->first);
+        set_expected(victim->first, "");
+      } else if (action == 5) {
+        FarPtr a = owner(), b = owner();
+        swap_strings(a, b);
+        std::string va = expected.count(a) ? expected[a] : "", vb = expected.count(b) ? expected[b] : "";
+        set_expected(a, vb);
+        set_expected(b, va);
+      } else if (action == 6) {
+        CollectGarbage(0);
+      }
+      most_segments = std::max(most_segments, string_heap_segment_count());
+      if (step % 1000 == 0) {
+        ASSERT_NO_FATAL_FAILURE(check_everything());
+      }
+    }
+    if (!grow) {  // what was dropped is given back once the heap compacts
+      CollectGarbage(0);
+      fewest_after_shrinking = std::min(fewest_after_shrinking, string_heap_segment_count());
+    }
+    ASSERT_NO_FATAL_FAILURE(check_everything());
+  }
+  EXPECT_GE(most_segments, 5);
+  EXPECT_EQ(fewest_after_shrinking, 1);
+  EXPECT_GE(string_heap_collections(), 80u);
+
+  // Erasing the array releases its strings; the variables keep theirs.
+  for (auto& [t, value] : temporaries) ReleaseTemp(t);
+  temporaries.clear();
+  erase_array(array, kStringArray);
+  for (auto it = expected.begin(); it != expected.end();)
+    it = far_seg(it->first) == variables_ ? std::next(it) : expected.erase(it);
+  CollectGarbage(0);
+  check_everything();
 }
 
 }  // namespace

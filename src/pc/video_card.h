@@ -1,0 +1,105 @@
+// The stand-in PC's display adapter: its registers behind the I/O ports,
+// the EGA/VGA's four 64 KB bit planes behind the graphics controller, and
+// the scan-out format the monitor shows.  Which adapter the PC has is the
+// QEL_ADAPTER setting; the run time finds it by probing, as on the PC.
+//
+// Text, CGA, Hercules and 256-colour memory is ordinary emulated memory at
+// B800h, B000h and A000h.  The planar modes' memory lives in the card: the
+// CPU reaches it through the A000h window (pc/memory.h routes it here) and
+// the graphics controller; a display back-end reads it with plane().
+#pragma once
+
+#include <cstdint>
+
+namespace qel {
+
+enum class VideoAdapter : uint8_t { Mda, Hercules, Cga, Ega, EgaMono, Vga };
+
+// What the monitor scans out, set by the BIOS at a mode change and by the
+// mode-control ports of the Hercules card.
+enum class ScanKind : uint8_t {
+  Text,      // character/attribute words at `segment`
+  Cga4,      // 2 bits a pixel, two interleaved banks at B800h
+  Cga2,      // 1 bit a pixel, two interleaved banks at B800h
+  Hercules,  // 1 bit a pixel, four interleaved banks of 90 bytes a row
+  Planar,    // the card's bit planes, `bytes_per_row` bytes a row per plane
+  Linear256  // one byte a pixel at A000h
+};
+
+struct ScanFormat {
+  ScanKind kind = ScanKind::Text;
+  uint16_t segment = 0xB800;     // where the CPU sees the frame (page 0)
+  uint16_t width = 640, height = 400;  // pixels
+  uint16_t bytes_per_row = 160;
+  uint8_t columns = 80, rows = 25;     // text modes
+  uint8_t cell_width = 8, cell_height = 16;  // text modes: the character box
+  bool mono = false;             // a monochrome monitor (MDA, Hercules, mode 7, 0Fh)
+};
+
+// Register files.  Index registers select which data register a data-port
+// access reaches.
+struct VideoRegisters {
+  uint8_t gc[9] = {};        // graphics controller (3CEh/3CFh)
+  uint8_t gc_index = 0;
+  uint8_t seq[5] = {};       // sequencer (3C4h/3C5h)
+  uint8_t seq_index = 0;
+  uint8_t ac[0x15] = {};     // attribute controller (3C0h): 16 palette registers, mode, overscan, plane enable...
+  uint8_t ac_index = 0;
+  bool ac_data_next = false; // the 3C0h flip-flop; reading the status port resets it
+  uint8_t dac[256][3] = {};  // VGA DAC, 6-bit red, green, blue
+  uint8_t dac_write = 0, dac_read = 0, dac_component = 0;
+  uint8_t dac_mask = 0xFF;
+  uint8_t misc_output = 0;
+  uint8_t crtc[0x19] = {};   // CRT controller behind the index/data pair at 3D4h or 3B4h
+  uint8_t crtc_index = 0;
+  uint8_t latch[4] = {};     // graphics controller latches, loaded by every read of the window
+  uint8_t mode_control = 0;  // CGA 3D8h, Hercules/MDA 3B8h
+  uint8_t color_select = 0;  // CGA 3D9h
+  uint8_t hercules_config = 0;  // Hercules 3BFh
+};
+
+// Graphics controller and sequencer register numbers.
+constexpr int kGcSetReset = 0, kGcEnableSetReset = 1, kGcColorCompare = 2, kGcRotate = 3, kGcReadMap = 4,
+              kGcMode = 5, kGcMisc = 6, kGcColorDontCare = 7, kGcBitMask = 8;
+constexpr int kSeqMapMask = 2, kSeqMemoryMode = 4;
+// Attribute controller registers beyond the 16 palette registers.
+constexpr int kAcMode = 0x10, kAcOverscan = 0x11, kAcPlaneEnable = 0x12, kAcColorSelect = 0x14;
+// CRT controller registers.
+constexpr int kCrtcCursorStart = 0x0A, kCrtcCursorEnd = 0x0B, kCrtcStartHigh = 0x0C, kCrtcStartLow = 0x0D,
+              kCrtcCursorHigh = 0x0E, kCrtcCursorLow = 0x0F;
+
+struct VideoCard {
+  VideoAdapter adapter = VideoAdapter::Vga;
+  VideoRegisters regs;
+  ScanFormat format;
+  uint8_t planes[4][0x10000] = {};
+  uint32_t status_reads = 0;  // drives the retrace bits of the status ports
+};
+
+// Chooses the adapter from QEL_ADAPTER (vga, ega, ega-mono, cga, hercules,
+// mda; vga when unset or unknown), resets the card and registers its ports.
+void video_card_init();
+VideoAdapter adapter_from_setting(const char* setting);
+
+// The card, for the BIOS and the display back-ends (which only read it).
+VideoCard& video_card();
+
+// True for the adapters with EGA/VGA registers.
+inline bool is_ega_or_vga(VideoAdapter a) {
+  return a == VideoAdapter::Ega || a == VideoAdapter::EgaMono || a == VideoAdapter::Vga;
+}
+
+// The CRT controller's index port for this adapter and monitor: 3D4h or 3B4h.
+uint16_t crtc_port(const VideoCard& card);
+
+// Sets the scan-out format and maps the planar window for planar formats.
+void set_scan_format(const ScanFormat& format);
+
+// The planar window, for the A000h accessors: a read loads the latches and
+// gives a plane (read mode 0) or a colour-compare result (read mode 1); a
+// write goes through rotate, set/reset, function select, bit mask and map
+// mask (write modes 0 to 3).
+uint8_t gc_read(uint16_t offset);
+void gc_write(uint16_t offset, uint8_t value);
+
+}  // namespace qel

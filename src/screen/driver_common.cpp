@@ -1,0 +1,92 @@
+// What the graphics drivers share: the write-mode steps, the save-under
+// slot, the operations that come with the drawing and bit-image stages,
+// and the common end of a mode switch.
+#include <algorithm>
+
+#include "machine/dispatch.h"
+#include "machine/far_memory.h"
+#include "screen/cursor.h"
+#include "screen/drivers.h"
+#include "screen/fonts.h"
+
+namespace qel {
+
+namespace {
+uint8_t replace(uint8_t p, uint8_t c, uint8_t m) { return uint8_t((p & ~m) | (c & m)); }
+uint8_t or_in(uint8_t p, uint8_t c, uint8_t m) { return uint8_t(p | (c & m)); }
+uint8_t xor_in(uint8_t p, uint8_t c, uint8_t m) { return uint8_t(p ^ (c & m)); }
+uint8_t and_not(uint8_t p, uint8_t c, uint8_t m) { return uint8_t(p & ~(c & m)); }
+uint8_t and_in(uint8_t p, uint8_t c, uint8_t m) { return uint8_t(p & (c | ~m)); }
+}  // namespace
+
+CombineStep combine_packed = replace;
+CombineStep combine_256 = replace;
+
+void select_write_step() {
+  switch (screen.writeMode) {
+    case kWriteOr: combine_packed = combine_256 = or_in; break;
+    case kWriteXor: combine_packed = combine_256 = xor_in; break;
+    case kWriteAnd: combine_packed = and_not, combine_256 = and_in; break;
+    default: combine_packed = combine_256 = replace; break;
+  }
+}
+
+void line_not_built(int, int, int, int) { not_built("line drawing"); }
+void put_image_not_built(FarPtr, int, int, int) { not_built("drawing bit images"); }
+void get_image_not_built(int, int, int, int, FarPtr) { not_built("taking bit images"); }
+uint32_t image_size_not_built(int, int, int, int) { not_built("bit image sizes"); }
+
+SaveSlot save_slot;
+
+bool grow_save_rect(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const Rect& s = screen.screenRect;
+  x1 = std::max(x1 - 1, int(s.x1)), y1 = std::max(y1 - 1, int(s.y1));
+  x2 = std::min(x2 + 1, int(s.x2)), y2 = std::min(y2 + 1, int(s.y2));
+  if (x1 > x2 || y1 > y2) return false;
+  save_slot.x1 = int16_t(x1), save_slot.y1 = int16_t(y1), save_slot.x2 = int16_t(x2), save_slot.y2 = int16_t(y2);
+  return true;
+}
+
+void release_save_slot() {
+  for (uint16_t& b : save_slot.blocks) {
+    if (b) far_release(b);
+    b = 0;
+  }
+  save_slot.store = SaveStore::None;
+}
+
+void finish_mode_setup(bool graphics) {
+  int width = screen.mode == 0x13 ? screen.bytesPerRow
+              : screen.mode == 4 || screen.mode == 5 ? screen.bytesPerRow * 4
+                                                      : screen.bytesPerRow * 8;
+  screen.screenRect = Rect{0, 0, int16_t(width - 1), int16_t(screen.screenHeight - 1)};
+  screen.screenRect8 = Rect{0, 0, int16_t((width - 1) * 8), int16_t((screen.screenHeight - 1) * 8)};
+  screen.clipRect = screen.screenRect;
+  screen.clipRect8 = screen.screenRect8;
+  screen.originX = screen.originY = 0;
+  // The window table is cleared here once windows exist.
+  screen.noWrap = screen.noScroll = 0;
+  if (graphics) {
+    screen.colors = 0x000F;
+    screen.attribute = 7;
+    screen.lineStyle = 0xFFFF;
+    // Line width and ends and the dialog colours are reset here once drawing
+    // and dialogs exist.
+    screen.writeMode = kWriteReplace;
+    select_write_step();
+    std::fill(std::begin(screen.fillPattern), std::end(screen.fillPattern), uint8_t(0xFF));
+    SelectFont();
+    // The whole-screen text area, until a window manager gives windows.
+    screen.textAreaX = screen.textAreaY = 0;
+    screen.textAreaW = int16_t(width);
+    screen.textAreaH = int16_t(screen.screenHeight);
+  } else {
+    fit_text_window();
+  }
+  // The mouse is re-initialised here for the new resolution once it exists.
+  HomeCursor();
+}
+
+}  // namespace qel

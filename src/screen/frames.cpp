@@ -1,0 +1,72 @@
+// Framed boxes of box-drawing characters, drawn through OutputChar at
+// positioned cursors, so they work in graphics modes too.
+#include <algorithm>
+
+#include "machine/machine.h"
+#include "screen/cursor.h"
+#include "screen/frames.h"
+#include "screen/output.h"
+#include "screen/screen_state.h"
+
+namespace qel {
+
+namespace {
+
+enum { kTopLeft, kTopRight, kBottomLeft, kBottomRight, kVertical, kHorizontal };
+
+void set_frame_chars(int style) {
+  static const uint8_t kSingle[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4};
+  static const uint8_t kDouble[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD};
+  for (int i = 0; i < 6; i++) screen.frameChars[i] = style <= 0 ? ' ' : style == 1 ? kSingle[i] : kDouble[i];
+}
+
+// Places the cursor at a 1-based cell of the whole screen.
+void at(int column, int row) {
+  SetCursorColumn(column - 1);
+  SetCursorRow(row - 1);
+}
+
+void line(int x, int y, int inner, uint8_t left, uint8_t fill, uint8_t right) {
+  at(x, y);
+  OutputChar(left);
+  for (int i = 0; i < inner; i++) OutputChar(fill);
+  OutputChar(right);
+}
+
+}  // namespace
+
+void DrawFrameBox(int style, int x1, int y1, int x2, int y2, bool filled) {
+  set_frame_chars(style);
+  screen.frameClear = filled;
+  outputChannel = kChannelScreen;
+  ResetTextWindow();
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  int inner = std::max(0, x2 - x1 - 1);
+  const uint8_t* f = screen.frameChars;
+  line(x1, y1, inner, f[kTopLeft], f[kHorizontal], f[kTopRight]);
+  for (int y = y1 + 1; y < y2; y++) {
+    if (filled) {
+      line(x1, y, inner, f[kVertical], ' ', f[kVertical]);
+    } else {
+      at(x1, y);
+      OutputChar(f[kVertical]);
+      at(x1 + inner + 1, y);
+      OutputChar(f[kVertical]);
+    }
+  }
+  // A box of one row still gets its bottom line, on the row below.
+  line(x1, std::max(y2, y1 + 1), inner, f[kBottomLeft], f[kHorizontal], f[kBottomRight]);
+}
+
+namespace {
+void frame_op(bool filled) {
+  int y2 = pop_int(), x2 = pop_int(), y1 = pop_int(), x1 = pop_int(), style = pop_int();
+  DrawFrameBox(style, x1, y1, x2, y2, filled);
+}
+}  // namespace
+
+void op_DrawFrame() { frame_op(false); }
+void op_DrawFrameFilled() { frame_op(true); }
+
+}  // namespace qel

@@ -1,0 +1,59 @@
+#include "screen/glyph_renderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "pc/memory.h"
+#include "screen/screen_state.h"
+
+namespace qel {
+
+namespace {
+
+// Bold thickens every row by one pixel to the right; light thins it with a
+// mask of every other pixel that moves one pixel left on each row.
+uint8_t styled(uint8_t row, int index) {
+  if (screen.textStyle & kStyleBold) row = uint8_t(row | row >> 1);
+  if (screen.textStyle & kStyleLight) {
+    int k = index & 7;
+    row &= uint8_t(0x55 << k | 0x55 >> (8 - k));
+  }
+  return row;
+}
+
+}  // namespace
+
+void DrawGlyphRun(int x, int y, const uint8_t* chars, size_t count) {
+  const Rect& clip = screen.clipRect;
+  int fh = screen.fontHeight;
+  if (count == 0 || fh == 0) return;
+  int top = y - fh + 1;
+  int r0 = std::max(0, clip.y1 - top), r1 = std::min(fh - 1, clip.y2 - top);
+  // Cells wholly left or right of the clip rectangle are skipped.
+  long before = long(clip.x1) - x - 7, room = long(clip.x2) - x;
+  long first = before <= 0 ? 0 : (before + 7) / 8;
+  long last = room < 0 ? -1 : std::min(long(count) - 1, room / 8);
+  if (r0 > r1 || first > last) return;
+  int cells = int(last - first + 1), rows = r1 - r0 + 1;
+  std::vector<uint8_t> bits(size_t(cells) * size_t(rows));
+  std::vector<uint8_t> masks(static_cast<size_t>(cells));
+  for (int i = 0; i < cells; i++) {
+    long cx = x + 8 * (first + i);
+    uint8_t mask = 0xFF;
+    if (cx < clip.x1) mask &= uint8_t(0xFF >> (clip.x1 - cx));
+    if (cx + 7 > clip.x2) mask &= uint8_t(0xFF << (cx + 7 - clip.x2));
+    masks[size_t(i)] = mask;
+    uint32_t glyph = uint32_t(chars[first + i]) * uint32_t(fh);
+    for (int r = 0; r < rows; r++) {
+      uint8_t row = peek8(far_seg(screen.fontPointer), uint16_t(far_off(screen.fontPointer) + glyph + r0 + r));
+      bits[size_t(r) * cells + i] = styled(row, r0 + r);
+    }
+  }
+  const DriverOps& d = screen.driver;
+  d.BeginDraw();
+  d.GlyphAddress(int(x + 8 * first), top + r0);
+  d.DrawGlyphs(GlyphRun{bits.data(), masks.data(), cells, rows});
+  d.EndDraw();
+}
+
+}  // namespace qel

@@ -1,0 +1,41 @@
+// The driver of the text modes on EGA/VGA (and of the start-up text mode):
+// there are no pixels, so every operation but InitMode does nothing.
+#include "pc/bios_data.h"
+#include "pc/layout.h"
+#include "pc/memory.h"
+#include "screen/cursor.h"
+#include "screen/drivers.h"
+
+namespace qel {
+
+namespace {
+
+// Measures the text screen from the BIOS.  The text segment follows the
+// mode, since an EGA/VGA shows mode 7 at B000h and the others at B800h.
+void text_init() {
+  screen.columns = peek16(kBiosDataSeg, kBdaColumns);
+  screen.rows = screen.adapter == kAdapterEgaVga ? uint16_t(peek8(kBiosDataSeg, kBdaRowsMinus1) + 1) : 25;
+  screen.stride = uint16_t(2 * screen.columns);
+  if (screen.adapter == kAdapterEgaVga) screen.textSegment = screen.mode == 7 ? kMonoTextSeg : kColorTextSeg;
+  screen.textMode = 0xFFFF;
+  fit_text_window();
+  // The mouse is re-initialised here once it exists.
+  HomeCursor();
+}
+
+void no_op() {}
+void no_pixel(int, int) {}
+int no_colour(int, int) { return 0; }
+void no_line(int, int, int, int) {}
+void no_span(int, int, int, uint8_t) {}
+void no_glyphs(const GlyphRun&) {}
+void no_put_image(FarPtr, int, int, int) {}
+void no_get_image(int, int, int, int, FarPtr) {}
+uint32_t no_size(int, int, int, int) { return 0; }
+
+}  // namespace
+
+const DriverOps kTextDriver = {text_init, no_pixel,     no_colour,   no_line, no_span,  no_glyphs, no_line,  no_pixel,
+                               no_put_image, no_get_image, no_size, no_line, no_op,    no_op,     no_op};
+
+}  // namespace qel

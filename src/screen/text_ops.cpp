@@ -1,0 +1,65 @@
+// Opcodes of the text cursor, the text window, the text colours and the
+// screen size.
+#include "machine/machine.h"
+#include "screen/cursor.h"
+#include "screen/drivers.h"
+#include "screen/output.h"
+#include "screen/screen_state.h"
+
+namespace qel {
+
+void op_SetRowOp() { SetCursorRow(pop_int() - 1); }
+void op_SetColumnOp() { SetCursorColumn(pop_int() - 1); }
+void op_GetRowOp() { push_int(GetCursorRow() + 1); }
+void op_GetColumnOp() { push_int(GetCursorColumn() + 1); }
+
+void op_SetTextWindow() {
+  int y2 = pop_int(), x2 = pop_int(), y1 = pop_int(), x1 = pop_int();
+  SetTextWindowCorners(x1, y1, x2, y2);
+}
+
+void op_SetTextWindowSize() {
+  int h = pop_int(), w = pop_int(), y = pop_int(), x = pop_int();
+  SetTextWindowCorners(x, y, x + w - 1, y + h - 1);
+}
+
+void op_ResetTextWindowOp() { ResetTextWindow(); }
+
+// Wrapping and scrolling are on only for the value 1.
+void op_SetWrap() { screen.noWrap = uint8_t(pop_int() - 1); }
+void op_SetScroll() { screen.noScroll = uint8_t(pop_int() - 1); }
+
+// The text attribute; in graphics modes the byte's high nibble is the
+// foreground colour and its low nibble the background.
+void op_SetColor() {
+  uint8_t a = uint8_t(pop_int());
+  screen.attribute = a;
+  screen.colors = uint16_t((a & 0x0F) << 8 | a >> 4);
+}
+
+void ClearScreenArea() {
+  if (screen.textMode) {
+    uint16_t blank = uint16_t(' ' | screen.attribute << 8);
+    for (int cell = 0; cell < screen.columns * screen.rows; cell++) poke16(screen.textSegment, uint16_t(2 * cell), blank);
+  } else {
+    // The current window's area in the background colour, whatever the write mode.
+    uint16_t mode = screen.writeMode;
+    screen.writeMode = kWriteReplace;
+    select_write_step();
+    const DriverOps& d = screen.driver;
+    d.BeginDraw();
+    for (int y = screen.textAreaY; y < screen.textAreaY + screen.textAreaH; y++)
+      d.DrawSpan(screen.textAreaX, screen.textAreaX + screen.textAreaW - 1, y, 0x00);
+    d.EndDraw();
+    screen.writeMode = mode;
+    select_write_step();
+  }
+  HomeCursor();
+}
+
+void op_ClearScreen() { ClearScreenArea(); }
+
+void op_GetScreenWidth() { push_int(screen.textMode ? screen.columns : screen.textAreaW); }
+void op_GetScreenHeight() { push_int(screen.textMode ? screen.rows : screen.textAreaH); }
+
+}  // namespace qel

@@ -1,0 +1,100 @@
+// The 256-colour driver of mode 13h: byte y * 320 + x at A000h holds the
+// pixel's colour.
+#include <algorithm>
+
+#include "machine/far_memory.h"
+#include "pc/memory.h"
+#include "screen/drivers.h"
+
+namespace qel {
+
+namespace {
+
+constexpr uint16_t kSeg = 0xA000;
+constexpr int kWidth = 320;
+
+uint16_t offset_of(int x, int y) { return uint16_t(y * kWidth + x); }
+
+void put(uint16_t off, uint8_t color) { poke8(kSeg, off, combine_256(peek8(kSeg, off), color, 0xFF)); }
+
+void put_pixel(int x, int y) { put(offset_of(x, y), screen.foreground()); }
+int get_pixel(int x, int y) { return peek8(kSeg, offset_of(x, y)); }
+
+// 8 pixels from x: flags 1 in the foreground colour, 0 in the background
+// colour, where the mask is set.
+void put_flags(int x, int y, uint8_t flags, uint8_t mask) {
+  if (x < 0) {  // a clipped cell reaching past the left edge: only its visible part
+    flags = uint8_t(flags << -x), mask = uint8_t(mask << -x), x = 0;
+  }
+  uint16_t off = offset_of(x, y);
+  for (int i = 0; i < 8; i++)
+    if (mask & (0x80 >> i)) put(uint16_t(off + i), flags & (0x80 >> i) ? screen.foreground() : screen.background());
+}
+
+// Pattern bit 7 - (x mod 8) chooses the foreground (1) or background (0).
+void draw_span(int x1, int x2, int y, uint8_t pattern) {
+  if (x1 > x2) std::swap(x1, x2);
+  uint16_t off = offset_of(x1, y);
+  for (int x = x1; x <= x2; x++, off++)
+    put(off, pattern & (0x80 >> (x & 7)) ? screen.foreground() : screen.background());
+}
+
+int glyph_x, glyph_y;
+void glyph_address(int x, int y) { glyph_x = x, glyph_y = y; }
+
+void draw_glyphs(const GlyphRun& run) {
+  for (int r = 0; r < run.rowCount; r++)
+    for (int i = 0; i < run.count; i++) put_flags(glyph_x + 8 * i, glyph_y + r, run.rows[r * run.count + i], run.masks[i]);
+}
+
+void scroll_up(int x, int y, int w, int h) {
+  int step = screen.fontHeight;
+  if (w <= 0 || h <= 0) return;
+  for (int row = y; row < y + h; row++) {
+    if (row + step < y + h) {
+      uint8_t line[kWidth];
+      read_block(kSeg, offset_of(x, row + step), line, size_t(w));
+      write_block(kSeg, offset_of(x, row), line, size_t(w));
+    } else {
+      fill_block(kSeg, offset_of(x, row), screen.background(), size_t(w));
+    }
+  }
+}
+
+// The visible page fills the segment, so the copy goes to conventional memory.
+void save_under(int x1, int y1, int x2, int y2) {
+  release_save_slot();
+  if (!grow_save_rect(x1, y1, x2, y2)) return;
+  int width = save_slot.x2 - save_slot.x1 + 1, rows = save_slot.y2 - save_slot.y1 + 1;
+  uint16_t block = far_alloc(uint32_t(width) * rows);
+  if (!block) return;
+  uint8_t line[kWidth];
+  for (int r = 0; r < rows; r++) {
+    read_block(kSeg, offset_of(save_slot.x1, save_slot.y1 + r), line, size_t(width));
+    write_block(block, uint16_t(r * width), line, size_t(width));
+  }
+  save_slot.store = SaveStore::Conventional;
+  save_slot.blocks[0] = block;
+}
+
+void restore_under() {
+  if (save_slot.store == SaveStore::None) return;
+  int width = save_slot.x2 - save_slot.x1 + 1, rows = save_slot.y2 - save_slot.y1 + 1;
+  uint8_t line[kWidth];
+  for (int r = 0; r < rows; r++) {
+    read_block(save_slot.blocks[0], uint16_t(r * width), line, size_t(width));
+    write_block(kSeg, offset_of(save_slot.x1, save_slot.y1 + r), line, size_t(width));
+  }
+  release_save_slot();
+}
+
+void nothing() {}
+
+}  // namespace
+
+const DriverOps kVga256Driver = {planar_set_up,  put_pixel,          get_pixel,          line_not_built,
+                                 draw_span,      draw_glyphs,        scroll_up,          glyph_address,
+                                 put_image_not_built, get_image_not_built, image_size_not_built, save_under,
+                                 restore_under,  nothing,            nothing};
+
+}  // namespace qel
