@@ -16,6 +16,8 @@ Directives, each in a comment line of its own:
   ; truncate: N         cut the program file to N bytes
   ; patch: OFFSET BYTES overwrite bytes of the program file (hex)
   ; no-program          run qelrun with no argument at all
+  ; break-signals       send SIGINT (Ctrl-Break) every 0.1 s from 0.3 s
+                        after the start until the program ends
   ; any-output          standard output is not compared (the screen files are)
   ; screen: FILE        the text screen at the end (QEL_SCREEN_TEXT) must equal
                         FILE, relative to the test's folder
@@ -24,7 +26,7 @@ Directives, each in a comment line of its own:
 With QEL_UPDATE_EXPECTED=1 in the environment, the screen files of a run are
 written to FILE instead of compared.
 """
-import argparse, os, re, shutil, subprocess, sys, tempfile
+import argparse, os, re, shutil, signal, subprocess, sys, tempfile, time
 from png_pixels import read_png
 
 def main():
@@ -35,12 +37,15 @@ def main():
     a = ap.parse_args()
     expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
+    break_signals = False
     screen_file, screenshot_file, any_output = None, None, False
     for line in open(a.source, encoding='utf-8'):
         m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
         if not m:
             if re.match(r'\s*;\s*no-program\s*$', line):
                 no_program = True
+            if re.match(r'\s*;\s*break-signals\s*$', line):
+                break_signals = True
             if re.match(r'\s*;\s*any-output\s*$', line):
                 any_output = True
             continue
@@ -75,8 +80,11 @@ def main():
         if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
         argv = [a.qelrun] + ([] if no_program else [command or output] + args)
         try:
-            r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
-                               capture_output=True, timeout=60)
+            if break_signals:
+                r = run_with_breaks(argv, run_dir, run_env, ''.join(stdin).encode())
+            else:
+                r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
+                                   capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             print('timed out'); return 1
         screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
@@ -127,6 +135,21 @@ def compare_screen_files(run_dir, screen_file, screenshot_file):
                         len(bad), x, y, grows[y][x], erows[y][x]))
                     ok = False
     return ok
+
+def run_with_breaks(argv, cwd, env, stdin):
+    """Runs the program, pressing Ctrl-Break (SIGINT) again and again."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as inp:
+        inp.write(stdin); inp.seek(0)
+        p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=inp, stdout=out, stderr=err)
+        time.sleep(0.3)
+        deadline = time.time() + 60
+        while p.poll() is None:
+            if time.time() > deadline:
+                p.kill(); p.wait(); raise subprocess.TimeoutExpired(argv, 60)
+            p.send_signal(signal.SIGINT)
+            time.sleep(0.1)
+        out.seek(0); err.seek(0)
+        return subprocess.CompletedProcess(argv, p.returncode, out.read(), err.read())
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -321,7 +321,8 @@ class Assembler {
 
 }  // namespace
 
-bool assemble(const std::string& source, const std::string& name, QelFile* out, std::string* error) {
+bool assemble(const std::string& source, const std::string& name, QelFile* out, std::string* error,
+              std::map<std::string, uint16_t>* label_offsets) {
   // Two passes: the first finds where the labels are, the second uses them.
   std::map<std::string, uint16_t> labels;
   for (int pass = 0; pass < 2; pass++) {
@@ -346,6 +347,7 @@ bool assemble(const std::string& source, const std::string& name, QelFile* out, 
     }
     labels = a.labels();
     if (pass == 1) *out = std::move(file);
+    if (pass == 1 && label_offsets) *label_offsets = labels;
   }
   return true;
 }

@@ -21,6 +21,7 @@
 // \r \t \0 \\ \" \xHH).  BYTES are hex pairs or quoted texts.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@
 namespace qel {
 
 // Assembles source; on failure returns false with "name:line: message" in *error.
-bool assemble(const std::string& source, const std::string& name, QelFile* out, std::string* error);
+// `labels`, when given, receives the offset of every label in its module.
+bool assemble(const std::string& source, const std::string& name, QelFile* out, std::string* error,
+              std::map<std::string, uint16_t>* labels = nullptr);
 
 }  // namespace qel

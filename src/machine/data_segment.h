@@ -25,7 +25,9 @@ constexpr int kTempStringSlots = 100;
 constexpr uint16_t kDsRegisterRecord = 0x23B0;  // 52-byte processor register record
 constexpr uint16_t kDsFirstModule = 0x23F0;     // the fixed first module record, 32 bytes
 constexpr uint16_t kDsEmptyString = 0x2400;     // the shared empty string block (6 bytes, 8 kept)
-constexpr uint16_t kDsFree = 0x2408;            // first byte no subsystem uses yet
+constexpr uint16_t kDsMachineCode = 0x2408;     // the machine's built-in code sequences, 16 bytes
+constexpr uint16_t kDsDataChain = 0x2418;       // DATA chain head (4), read position: link field (4), offset (2)
+constexpr uint16_t kDsFree = 0x2428;            // first byte no subsystem uses yet
 
 inline uint8_t* ds_ptr(uint16_t off) { return memory + linear(kDataSeg, off); }
 

@@ -2,9 +2,13 @@
 
 #include <cstdio>
 
+#include "machine/control_stack.h"
+#include "machine/data_chain.h"
 #include "machine/errors.h"
 #include "machine/events.h"
 #include "machine/machine.h"
+#include "machine/procedures.h"
+#include "machine/statement_hook.h"
 #include "numbers/functions.h"
 #include "startup/start_up.h"
 
@@ -34,6 +38,8 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
 #define X(num, name, ops, kind, cls, ck, handler) t[num] = handler;
 #include "machine/opcodes.def"
 #undef X
+  t[kWordLeaveWithError] = op_leave_with_error;
+  t[kWordResumeHook] = op_resume_hook;
   return t;
 }
 
@@ -61,6 +67,10 @@ constinit const std::array<Handler, kHandlerTableSize> op_handlers = make_handle
 
 void unbuilt() { stop_at_bad_word("not built yet"); }
 
+// CASE items, single-line function headers and ON CALL entries are read,
+// never run; reaching one means the code was jumped into wrongly.
+void op_not_executable() { stop_at_bad_word("never executed"); }
+
 void not_built(const char* what) {
   std::fflush(stdout);
   std::fprintf(stderr, "qelrun: %s is not built yet\n", what);
@@ -72,17 +82,25 @@ void run_program(uint16_t code_seg, uint16_t offset) {
   // registers back when it ends; the machine stack itself stays.
   Machine caller = M;
   set_code_block(code_seg, offset);
-  M.sp = uint16_t(M.stack_paragraphs * 16 - 2);
+  M.sp = machine_stack_top();
   M.csp = 0;
   M.statement_csp = 0;
   M.vsp = M.value_stack_base = kDsValueStack;
   M.procedure_base = 0;
   M.current_statement = offset;
+  restore_data();
+  write_builtin_code();
   pending_events = 0;
+  start_statement_trace();
   randomize(0);  // each run its own sequence, unless the program seeds
-  try {
-    dispatch_loop();
-  } catch (const MachineStop&) {
+  for (;;) {
+    try {
+      dispatch_loop();
+    } catch (const MachineStop&) {
+      break;
+    } catch (const RunError& e) {
+      if (!take_error_trap(e)) throw;
+    }
   }
   caller.stack_seg = M.stack_seg;
   caller.stack_paragraphs = M.stack_paragraphs;
@@ -91,9 +109,23 @@ void run_program(uint16_t code_seg, uint16_t offset) {
 
 void op_end() { throw MachineStop{}; }
 
+// Every statement starts here, so the marker passes control to the next
+// instruction itself (a tail jump) rather than returning to the loop.
+// Only markers do this, so even where the jump is an ordinary call the
+// host stack grows by no more than a run of consecutive markers.
 void op_statement() {
   M.current_statement = M.ip;
-  if (pending_events) process_events();
+  if (pending_events) [[unlikely]] {
+    process_events();
+    return;
+  }
+  uint16_t w;
+  std::memcpy(&w, M.code + M.ip, 2);
+  M.ip = uint16_t(M.ip + 2);
+#if defined(__clang__)
+  [[clang::musttail]]
+#endif
+  return op_handlers[w & (kHandlerTableSize - 1)]();
 }
 
 void op_drop() { drop_slots(); }

@@ -16,6 +16,13 @@ using Handler = void (*)();
 constexpr int kHandlerTableSize = 2048;
 extern const std::array<Handler, kHandlerTableSize> op_handlers;
 
+// Words of the machine's own code sequences, beyond the opcode list: they
+// are never in a program's code.
+constexpr uint16_t kWordLeaveWithError = 1042;  // leave the machine with the last error
+constexpr uint16_t kWordResumeHook = 1043;      // the statement hook procedure has returned
+void op_leave_with_error();
+void op_resume_hook();
+
 // The code word that runs opcode `op` (the loader and link pass write it).
 constexpr uint16_t executable_word(int op) { return uint16_t(op); }
 // The opcode of a translated code word.

@@ -115,7 +115,10 @@ const char* error_text(int code) {
 
 void raise(int code) {
   int c = int8_t(code);
-  if (c == kErrTooComplex) release_all_temporaries();
+  if (c == kErrTooComplex) {
+    errors.handler[kSlotErrorTrap] = 0;  // never trapped
+    release_all_temporaries();
+  }
   errors.last_error = c;
   if (c != int8_t(kErrStopped)) {
     errors.position_seg = M.code_seg;

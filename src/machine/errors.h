@@ -11,7 +11,8 @@ namespace qel {
 // Thrown by raise(); caught by the trap logic of the machine or, when the
 // error is not trapped, at error_point in the start-up code.
 struct RunError {
-  int code;  // signed 8-bit code
+  int code;               // signed 8-bit code
+  bool trappable = true;  // false: straight to error_point (a trap handler returned without RESUME)
 };
 
 // Error codes that the run time itself raises.
@@ -19,6 +20,7 @@ constexpr int kErrStopped = 128;          // a break, found as -128
 constexpr int kErrOutOfMemory = -8;
 constexpr int kErrProcTooBig = 122;
 constexpr int kErrLoadError = 126;
+constexpr int kErrNoResume = 92;  // RESUME without a matching error; no text
 // Errors of variables, arrays, strings and records (divide by zero,
 // overflow and single overflow are with the real arithmetic).
 constexpr int kErrRedimension = 7;
@@ -64,5 +66,13 @@ constexpr int kSlotStatementHook = 6;
 
 // Raises run-time error `code` (its low byte is the signed code).
 [[noreturn]] void raise(int code);
+
+// Called where a raise is caught inside the machine: when the program has
+// armed its error trap (and the error is not a break), resets the stacks
+// to the statement level and enters the trap procedure; false otherwise.
+bool take_error_trap(const RunError& e);
+
+// Handler slots and trap back to their state at the start of a run.
+void clear_handler_slots();
 
 }  // namespace qel

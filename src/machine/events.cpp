@@ -1,17 +1,35 @@
 #include "machine/events.h"
 
+#include "machine/break_question.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "machine/procedures.h"
+#include "machine/statement_hook.h"
 
 namespace qel {
 
 void request_break() { pending_events = uint8_t(pending_events | EV_BREAK); }
 
+namespace {
+
+// A break procedure runs before the next statement; "break off" ignores
+// the break; otherwise the user is asked.
+void handle_break() {
+  FarPtr handler = errors.handler[kSlotBreak];
+  if (far_seg(handler)) return enter_procedure(handler, 0, M.code_seg, M.ip);
+  if (far_off(handler)) return;
+  if (ask_stop_question()) raise(kErrStopped);
+}
+
+}  // namespace
+
 void process_events() {
+  if (pending_events & EV_TRACE) write_statement_trace();
   if (pending_events & EV_BREAK) {
     pending_events = uint8_t(pending_events & ~EV_BREAK);
-    // Without a break procedure or the break question a break stops the run.
-    raise(kErrStopped);
+    handle_break();
+  } else if (pending_events & EV_STATEMENT_HOOK) {
+    run_statement_hook();
   }
 }
 

@@ -94,23 +94,39 @@ void install_module(Module m, const ModuleImage& image) {
 
 }  // namespace
 
-LoadFailure load_program_file() {
+LoadFailure read_program_image(ProgramImage* image) {
   std::vector<uint8_t> file;
   if (!read_program_file(default_extension(program_name, ".QEL"), &file)) return kLoadCannotOpen;
-  ProgramImage image = parse_program(file);
-  switch (image.status) {
+  *image = parse_program(file);
+  switch (image->status) {
     case ImageStatus::bad_header:
       return kLoadBadHeader;
     case ImageStatus::bad_code:
-      std::fprintf(stderr, "qelrun: %s\n", image.problem.c_str());
+      std::fprintf(stderr, "qelrun: %s\n", image->problem.c_str());
       return kLoadBadCode;
     case ImageStatus::bad_table_tag:
       exit_runtime(-2);
     case ImageStatus::ok:
       break;
   }
+  return kLoadNone;
+}
+
+LoadFailure load_program_file() {
+  ProgramImage image;
+  if (LoadFailure failure = read_program_image(&image)) return failure;
   install_program(image);
-  link_and_run();
+  // A restart or a program run by the program comes back here, with the
+  // machine and host stacks unwound.
+  for (;;) {
+    try {
+      link_and_run();
+      break;
+    } catch (const RestartProgram&) {
+    } catch (ReplaceProgram& next) {
+      install_program(next.image);
+    }
+  }
   exit_runtime(0);
 }
 

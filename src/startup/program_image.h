@@ -50,6 +50,12 @@ bool quick_header_test(const std::vector<uint8_t>& file);
 // opcode and every instruction's operands lie within the code.
 bool check_code(const std::vector<uint8_t>& code, std::string* problem);
 
+// Thrown by OP_RUN_FILE with the program it read, to replace the running
+// one once the machine and host stacks are unwound.
+struct ReplaceProgram {
+  ProgramImage image;
+};
+
 // Replaces the loaded program by the image: releases the old one, sizes
 // the symbol tables and builds the modules (-8 and 122 on failure).
 void install_program(const ProgramImage& image);

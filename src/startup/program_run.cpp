@@ -1,5 +1,9 @@
 // Linking the loaded program and running it.
+#include <cstdio>
+
+#include "machine/data_chain.h"
 #include "machine/dispatch.h"
+#include "machine/errors.h"
 #include "startup/link_module.h"
 #include "startup/modules.h"
 #include "startup/start_up.h"
@@ -8,9 +12,20 @@
 
 namespace qel {
 
+namespace {
+
+int module_number(Module m) {
+  int n = 1;
+  for (Module k = first_module(); k && k.at != m.at; k = k.next()) n++;
+  return n;
+}
+
+}  // namespace
+
 int link_program() {
+  if (!link_scratch_seg) raise(kErrOutOfMemory);
   size_symbol_tables();
-  // The DATA chain is emptied here once DATA statements are linked.
+  empty_data_chain();
   clear_table(TABLE_M);
   clear_table(TABLE_T);
   clear_table(TABLE_U);
@@ -18,7 +33,13 @@ int link_program() {
   for (Module m = first_module(); m; m = m.next()) {
     if (m.code_length() == 0) continue;
     poke16(m.code_seg(), m.code_length(), executable_word(Op::OP_END));
-    if (int result = link_module(m.code_seg())) return result;
+    LinkResult r = link_module(m.code_seg(), m.code_length());
+    if (r.code) {
+      // The program is not run; say why, since nothing else would.
+      std::fflush(stdout);
+      std::fprintf(stderr, "qelrun: link error %d in module %d at offset %u\n", r.code, module_number(m), r.position);
+      return r.code;
+    }
   }
   return 0;
 }

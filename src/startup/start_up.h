@@ -14,6 +14,10 @@ struct ProcessExit {
 // Thrown by OP_SYSTEM to go back to exit_point.
 struct BackToExitPoint {};
 
+// Thrown by OP_RESTART (after relinking) to run the loaded program again
+// from the start, with the machine and host stacks unwound first.
+struct RestartProgram {};
+
 // The process entry: returns the process exit code.
 int start_up(int argc, char** argv);
 
@@ -33,6 +37,11 @@ std::string default_extension(const std::string& name, const char* extension);
 
 // Why load_program_file returned.
 enum LoadFailure { kLoadNone = 0, kLoadCannotOpen = 1, kLoadBadHeader = 2, kLoadBadCode = 3 };
+
+struct ProgramImage;
+// Reads and checks the file named in program_name (".QEL" applied)
+// without touching the running program; kLoadNone when it can be loaded.
+LoadFailure read_program_image(ProgramImage* image);
 
 // Loads the file named in program_name (".QEL" applied), links and runs it
 // and ends the process; returns only if the file could not be opened, has

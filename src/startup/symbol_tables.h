@@ -16,6 +16,10 @@ struct SymbolTable {
 extern SymbolTable symbol_tables[kTableCount];
 
 inline uint16_t table_seg(int table) { return symbol_tables[table].seg; }
+// Whether `size` bytes at byte offset `offset` lie inside the table's elements.
+inline bool table_holds(int table, uint16_t offset, uint32_t size) {
+  return uint32_t(offset) + size <= uint32_t(symbol_tables[table].current_count) * kElementSize[table];
+}
 
 void clear_symbol_table_descriptors();
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "machine/errors.h"
 #include "startup/symbol_tables.h"
 #include "values/arrays.h"
 #include "values/records.h"
@@ -23,7 +24,8 @@ void clear_variables() {
   fill_empty_strings(table_seg(TABLE_F), symbol_tables[TABLE_F].current_count);
   reset_string_heap();
   // 8. All file channels are closed (files).
-  // 9. Handler slots, error trap and statement hook are cleared (machine).
+  // 9. Handler slots, error trap and statement hook are cleared.
+  clear_handler_slots();
   // 10. The matrix base becomes 1 (matrices).
   // 11. Window 0 becomes current and all windows are forgotten (windows).
 }

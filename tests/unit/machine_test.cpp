@@ -6,6 +6,7 @@
 #include "machine/events.h"
 #include "machine/far_memory.h"
 #include "machine/machine.h"
+#include "pc/bios_keyboard.h"
 #include "pc/interrupts.h"
 #include "pc/pc_boot.h"
 #include "machine/interrupt_hooks.h"
@@ -42,6 +43,8 @@ TEST_F(Machine, RunsToEndAndRestoresTheCaller) {
 
 TEST_F(Machine, BreakActsAtTheNextStatementMarker) {
   install_interrupt_hooks();
+  // The break question finds no key: as qelrun does, that stops the run.
+  set_end_of_input_handler([] { raise(kErrStopped); });
   uint16_t seg = code_block({Op::OP_PUSH_1, Op::OP_STATEMENT, Op::OP_PUSH_2, Op::OP_END});
   set_code_block(seg, 2);
   Regs r;

@@ -1,0 +1,9 @@
+// The question a break asks: "Stop ?" with the answers "OK" and "Cont".
+#pragma once
+
+namespace qel {
+
+// True when the user answers "OK".
+bool ask_stop_question();
+
+}  // namespace qel
