@@ -18,6 +18,11 @@ Directives, each in a comment line of its own:
   ; no-program          run qelrun with no argument at all
   ; break-signals       send SIGINT (Ctrl-Break) every 0.1 s from 0.3 s
                         after the start until the program ends
+  ; any-output          standard output is not compared (the screen files are)
+  ; screen: FILE        the text screen at the end (QEL_SCREEN_TEXT) must equal
+                        FILE, relative to the test's folder
+  ; screenshot: FILE    the screen image at the end (QEL_SCREENSHOT) must have
+                        the pixels of the PNG file FILE
   ; file: PATH TEXT      a file made before the run (escapes as in Python;
                         directories on the way are made too)
   ; fill: PATH N        a file of N bytes "x" made before the run
@@ -31,8 +36,11 @@ Directives, each in a comment line of its own:
 In env values, file paths and link targets, {dir} is the run's directory
 (the current directory of the run, which is drive C: unless QEL_DRIVE_C
 says otherwise).
+With QEL_UPDATE_EXPECTED=1 in the environment, the screen files of a run are
+written to FILE instead of compared.
 """
-import argparse, os, re, signal, subprocess, sys, tempfile, time
+import argparse, os, re, shutil, signal, subprocess, sys, tempfile, time
+from png_pixels import read_png
 
 def unescape(text):
     return text.encode('latin-1').decode('unicode_escape').encode('latin-1')
@@ -47,6 +55,7 @@ def main():
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
     fixtures, checks = [], []
     break_signals = False
+    screen_file, screenshot_file, any_output = None, None, False
     for line in open(a.source, encoding='utf-8'):
         m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
         if not m:
@@ -54,6 +63,8 @@ def main():
                 no_program = True
             if re.match(r'\s*;\s*break-signals\s*$', line):
                 break_signals = True
+            if re.match(r'\s*;\s*any-output\s*$', line):
+                any_output = True
             continue
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': expect.append(val + '\n')
@@ -65,6 +76,8 @@ def main():
             k, _, v = val.partition('='); env[k] = v
         elif key == 'stdin': stdin.append(val.encode().decode('unicode_escape') + '\n')
         elif key == 'output': output = val
+        elif key == 'screen': screen_file = os.path.join(os.path.dirname(a.source), val)
+        elif key == 'screenshot': screenshot_file = os.path.join(os.path.dirname(a.source), val)
         elif key == 'command': command = val
         elif key == 'truncate': truncate = int(val)
         elif key in ('file', 'check-file'):
@@ -103,6 +116,8 @@ def main():
         if truncate is not None: data = data[:truncate]
         open(target, 'wb').write(data)
         run_env = dict(os.environ, QEL_DISPLAY='none', **env)
+        if screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
+        if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
         argv = [a.qelrun] + ([] if no_program else [command or output] + args)
         try:
             if break_signals:
@@ -123,13 +138,14 @@ def main():
                     file_problems.append('%s has %d bytes, expected %d' % (path, os.path.getsize(here(path)), data))
             elif open(here(path), 'rb').read() != data:
                 file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
+        screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
     out = r.stdout.decode('latin-1')
     err = r.stderr.decode('latin-1')
     want = ''.join(expect)
     ok = True
     for problem in file_problems:
         print(problem); ok = False
-    if out != want:
+    if out != want and not any_output:
         print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, out)); ok = False
     if r.returncode != exit_code:
         print('exit code %d, expected %d' % (r.returncode, exit_code)); ok = False
@@ -138,7 +154,40 @@ def main():
             print('standard error lacks %r' % part); ok = False
     if not ok and err:
         print('--- standard error\n' + err)
-    return 0 if ok else 1
+    return 0 if ok and screen_ok else 1
+
+def compare_screen_files(run_dir, screen_file, screenshot_file):
+    update = os.environ.get('QEL_UPDATE_EXPECTED') == '1'
+    ok = True
+    if screen_file:
+        got = os.path.join(run_dir, 'screen.txt')
+        if not os.path.exists(got):
+            print('no screen text written'); return False
+        if update:
+            shutil.copyfile(got, screen_file)
+        elif open(got, encoding='utf-8').read() != open(screen_file, encoding='utf-8').read():
+            print('screen text differs\n--- expected\n%s--- got\n%s' % (
+                open(screen_file, encoding='utf-8').read(), open(got, encoding='utf-8').read()))
+            ok = False
+    if screenshot_file:
+        got = os.path.join(run_dir, 'screen.png')
+        if not os.path.exists(got):
+            print('no screenshot written'); return False
+        if update:
+            shutil.copyfile(got, screenshot_file)
+        else:
+            gw, gh, grows = read_png(got)
+            ew, eh, erows = read_png(screenshot_file)
+            if (gw, gh) != (ew, eh):
+                print('screenshot is %dx%d, expected %dx%d' % (gw, gh, ew, eh)); ok = False
+            else:
+                bad = [(x, y) for y in range(eh) for x in range(ew) if grows[y][x] != erows[y][x]]
+                if bad:
+                    x, y = bad[0]
+                    print('screenshot differs in %d pixels, first at (%d, %d): %s, expected %s' % (
+                        len(bad), x, y, grows[y][x], erows[y][x]))
+                    ok = False
+    return ok
 
 def run_with_breaks(argv, cwd, env, stdin):
     """Runs the program, pressing Ctrl-Break (SIGINT) again and again."""

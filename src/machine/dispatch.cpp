@@ -109,9 +109,23 @@ void run_program(uint16_t code_seg, uint16_t offset) {
 
 void op_end() { throw MachineStop{}; }
 
+// Every statement starts here, so the marker passes control to the next
+// instruction itself (a tail jump) rather than returning to the loop.
+// Only markers do this, so even where the jump is an ordinary call the
+// host stack grows by no more than a run of consecutive markers.
 void op_statement() {
   M.current_statement = M.ip;
-  if (pending_events) process_events();
+  if (pending_events) [[unlikely]] {
+    process_events();
+    return;
+  }
+  uint16_t w;
+  std::memcpy(&w, M.code + M.ip, 2);
+  M.ip = uint16_t(M.ip + 2);
+#if defined(__clang__)
+  [[clang::musttail]]
+#endif
+  return op_handlers[w & (kHandlerTableSize - 1)]();
 }
 
 void op_drop() { drop_slots(); }

@@ -131,6 +131,9 @@ void load_dac(const BiosMode& bm) {
       // Monochrome: bit 3 of the palette value is video, bit 4 intensity.
       uint8_t level = uint8_t((i >> 3 & 1) * 42 + (i >> 4 & 1) * 21);
       c = {level, level, level};
+    } else if (bm.kind != ScanKind::Text && bm.height == 200) {
+      // 200-line modes as on a CGA-type monitor: bit 4 is intensity.
+      c = cga_color(uint8_t((i & 7) | (i >> 1 & 8)));
     } else {
       c = ega_color(uint8_t(i & 0x3F));
     }
@@ -178,9 +181,8 @@ ScanFormat format_of(const BiosMode& bm, uint8_t cell) {
   f.cell_height = cell;
   f.mono = mono_mode(bm.number) || adapter() == VideoAdapter::Mda || adapter() == VideoAdapter::Hercules;
   if (bm.kind == ScanKind::Text) {
-    // VGA and the monochrome cards draw 9-dot character boxes.
-    bool nine = adapter() == VideoAdapter::Vga || adapter() == VideoAdapter::Mda ||
-                adapter() == VideoAdapter::Hercules;
+    // VGA and the monochrome displays draw 9-dot character boxes.
+    bool nine = adapter() == VideoAdapter::Vga || bm.number == 7;
     f.cell_width = nine ? 9 : 8;
     f.width = uint16_t(f.columns * f.cell_width);
     f.height = uint16_t(f.rows * cell);

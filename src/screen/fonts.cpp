@@ -1,8 +1,13 @@
 #include "screen/fonts.h"
 
+#include <string>
+#include <vector>
+
 #include "machine/far_memory.h"
 #include "machine/machine.h"
 #include "screen/screen_state.h"
+#include "startup/program_image.h"
+#include "values/string_heap.h"
 
 namespace qel {
 
@@ -32,6 +37,40 @@ void op_UnloadFont() {
   screen.userFontBlock = 0;
   screen.userFont = 0;
   screen.userFontHeight = 0;
+  SelectFont();
+}
+
+}  // namespace qel
+
+namespace qel {
+
+namespace {
+constexpr uint32_t kMaxFontBytes = 32 * 256;
+}  // namespace
+
+// A user font file holds 256 glyphs of h rows, h from its size in whole
+// 256-byte blocks (at most 32).  A file that cannot be read, or memory that
+// cannot be had, leaves the built-in fonts in use.
+void op_LoadFont() {
+  FarPtr name_owner = pop_far();
+  std::string name;
+  {
+    StringBytes text(name_owner);
+    name.assign(text.view().substr(0, text.view().find('\0')));
+  }
+  ReleaseTemp(name_owner);
+  op_UnloadFont();
+  std::vector<uint8_t> bytes;
+  if (!read_program_file(name, &bytes, kMaxFontBytes)) return;
+  uint16_t height = uint16_t(bytes.size() / 256);
+  if (height == 0) return;
+  uint16_t block = far_alloc(kMaxFontBytes);
+  if (!block) return;
+  write_block(block, 0, bytes.data(), size_t(height) * 256);
+  if (uint16_t shrunk = far_resize(block, uint32_t(height) * 256)) block = shrunk;
+  screen.userFontBlock = block;
+  screen.userFont = far_ptr(block, 0);
+  screen.userFontHeight = height;
   SelectFont();
 }
 

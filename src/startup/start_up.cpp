@@ -9,6 +9,7 @@
 
 #include "host/display.h"
 #include "host/host_signals.h"
+#include "host/screen_files.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
 #include "machine/far_memory.h"
@@ -77,6 +78,7 @@ void exit_runtime(int code) {
   // Expanded memory is released here once it exists.
   restore_interrupt_hooks();
   display().finish();
+  write_screen_files();
   throw ProcessExit{code};
 }
 
