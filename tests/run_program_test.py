@@ -127,7 +127,6 @@ def main():
                                    capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             print('timed out'); return 1
-        screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
         file_problems = []
         for key, path, data in checks:
             if key == 'no-file':
@@ -139,6 +138,7 @@ def main():
                     file_problems.append('%s has %d bytes, expected %d' % (path, os.path.getsize(here(path)), data))
             elif open(here(path), 'rb').read() != data:
                 file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
+        screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
     out = r.stdout.decode('latin-1')
     err = r.stderr.decode('latin-1')
     want = ''.join(expect)

@@ -6,7 +6,6 @@
 #include "machine/events.h"
 #include "machine/far_memory.h"
 #include "machine/machine.h"
-#include "host/display.h"
 #include "pc/bios_keyboard.h"
 #include "pc/interrupts.h"
 #include "pc/pc_boot.h"
@@ -42,20 +41,7 @@ TEST_F(Machine, RunsToEndAndRestoresTheCaller) {
   EXPECT_EQ(slot_int(ds_ptr(kDsValueStack + 8)), 3);
 }
 
-// Answers the break question with Enter ("OK": stop).
-class EnterKeys final : public KeySource {
- public:
-  bool wait_key(uint16_t* key) override {
-    *key = 0x1C0D;
-    return true;
-  }
-  bool poll_key(uint16_t*) override { return false; }
-};
-
 TEST_F(Machine, BreakActsAtTheNextStatementMarker) {
-  EnterKeys enter;
-  display();  // the display back-end sets its own key source when it starts
-  set_key_source(&enter);
   install_interrupt_hooks();
   // The break question finds no key: as qelrun does, that stops the run.
   set_end_of_input_handler([] { raise(kErrStopped); });
@@ -74,7 +60,6 @@ TEST_F(Machine, BreakActsAtTheNextStatementMarker) {
   }
   EXPECT_EQ(pending_events, 0);
   restore_interrupt_hooks();
-  set_key_source(nullptr);
 }
 
 TEST_F(Machine, ShiftCtrlAltOnATimerTickRequestsABreak) {
