@@ -15,7 +15,6 @@ namespace {
 
 // Constants, each the nearest extended value.
 constexpr Ext kExtHalf{0x8000000000000000, 0x3FFE};
-constexpr Ext kExtTwo{0x8000000000000000, 0x4000};
 constexpr Ext kExtPi{0xC90FDAA22168C235, 0x4000};
 constexpr Ext kExtHalfPi{0xC90FDAA22168C235, 0x3FFF};
 constexpr Ext kExtQuarterPi{0xC90FDAA22168C235, 0x3FFE};

@@ -107,7 +107,8 @@ inline uint64_t real_sub(uint64_t a, uint64_t b) { return real_add(a, b ^ kRealS
 // a * b.  The significands, each with its leading one in bit 60 of a
 // 64-bit window, are multiplied from 16-bit digits: the digit products of
 // weight 2^64 and up in full, those of weight 2^48 by their upper halves
-// only, the rest not at all; the sum is truncated to 53 bits.  The
+// only, the rest not at all; the sum is truncated to 53 bits.  (The exact
+// product truncated, or one unit in the last place below it.)  The
 // exponent test refuses products from about 2^1021 up, and deep underflow,
 // with error 2.
 inline uint64_t real_mul(uint64_t a, uint64_t b) {
@@ -115,20 +116,21 @@ inline uint64_t real_mul(uint64_t a, uint64_t b) {
   if (ea == 0 || eb == 0) return 0;
   int sum = ea + eb;
   if (sum >= 3067 || sum < 1019) real_overflow();
-  uint64_t x = real_significand(a) << 8, y = real_significand(b) << 8;
-  uint64_t x3 = x >> 48, x2 = (x >> 32) & 0xFFFF, x1 = (x >> 16) & 0xFFFF, x0 = x & 0xFFFF;
-  uint64_t y3 = y >> 48, y2 = (y >> 32) & 0xFFFF, y1 = (y >> 16) & 0xFFFF, y0 = y & 0xFFFF;
-  uint64_t upper = (x >> 32) * (y >> 32)             // digit sums 4 to 6
-                   + x3 * y1 + x1 * y3               // the rest of digit sum 4
-                   + ((x3 * y0) >> 16) + ((x2 * y1) >> 16) + ((x1 * y2) >> 16) + ((x0 * y3) >> 16);
-  int e = sum - 1023;
-  uint64_t m;
-  if (upper >> 57) {
-    m = upper >> 5;
-    e++;
-  } else {
-    m = upper >> 4;
-  }
+  // Digits of 16 bits, the significand's leading one in bit 60 of a 64-bit
+  // window: digit 3 is m >> 40, digit 2 (m >> 24) & FFFFh, digit 1
+  // (m >> 8) & FFFFh, digit 0 (m & FFh) << 8.  Multiplying digit 1 of one
+  // operand by digits 3:2 of the other and dropping 16 bits gives, in one
+  // step, the full digit-3 product and the upper half of the digit-2 one.
+  uint64_t ma = real_significand(a), mb = real_significand(b);
+  uint64_t a32 = ma >> 24, b32 = mb >> 24;
+  uint64_t upper = a32 * b32                                      // digit sums 4 to 6
+                   + ((a32 * ((mb >> 8) & 0xFFFF)) >> 16)         // a3*b1, upper half of a2*b1
+                   + ((b32 * ((ma >> 8) & 0xFFFF)) >> 16)         // a1*b3, upper half of a1*b2
+                   + (((ma >> 40) * (mb & 0xFF)) >> 8)            // upper half of a3*b0
+                   + (((ma & 0xFF) * (mb >> 40)) >> 8);           // upper half of a0*b3
+  int two_or_more = int(upper >> 57);  // the significand product is 2 or more
+  uint64_t m = upper >> (4 + two_or_more);
+  int e = sum - 1023 + two_or_more;
   if (e < 0) real_overflow();
   // An exponent field of exactly 0 is stored as it is: the value counts as zero.
   return ((a ^ b) & kRealSign) | uint64_t(e) << 52 | (m & kRealFraction);

@@ -1,7 +1,10 @@
 // The input opcodes: items and whole lines into variables.
 #include <string>
 
+#include "machine/errors.h"
 #include "machine/machine.h"
+#include "numbers/number_text.h"
+#include "numbers/real.h"
 #include "screen/output.h"
 #include "system/channels.h"
 #include "system/line_input.h"
@@ -12,6 +15,21 @@ namespace qel {
 namespace {
 
 constexpr size_t kKeyboardLineMax = 255;
+constexpr int kErrDataNotNumeric = 47;
+
+// The next item as a number.  One typed on the keyboard that is none
+// rings the bell and is typed again on a new line; from a channel it is
+// error 47.
+ParsedNumber numeric_item() {
+  for (;;) {
+    bool keyboard = screen_input(outputChannel);
+    ParsedNumber n = parse_number(next_input_item());
+    if (n.length) return n;
+    if (!keyboard) raise(kErrDataNotNumeric);
+    bios_bell();
+    clear_pending_line();
+  }
+}
 
 void assign_text(FarPtr target, const std::string& text) { AssignString(target, new_temp_string(text)); }
 
@@ -32,6 +50,19 @@ void edit_into(bool keep_text) {
 void op_input_item_str() {
   FarPtr target = pop_far();
   assign_text(target, next_input_item());
+}
+
+// 551: → real.
+void op_input_item_real() {
+  ParsedNumber n = numeric_item();
+  push_bits(n.is_integer ? int_to_real(n.integer) : n.real);
+}
+
+// 552: → integer; a real item is truncated toward zero (error 2 outside
+// the integer range).
+void op_input_item_int() {
+  ParsedNumber n = numeric_item();
+  push_int(n.is_integer ? n.integer : real_to_int(n.real));
 }
 
 // 996: reference → ; one whole line of the selected channel.

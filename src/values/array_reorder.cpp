@@ -160,6 +160,13 @@ void read_collation(const uint8_t* reference, uint8_t* table) {
   for (uint32_t i = 0; i < 256; i++) table[i] = peek8(element(d, t, i));
 }
 
+// A one-dimensional array in one block, else error 44.
+FarPtr sortable(const uint8_t* reference) {
+  FarPtr d = array_ref_descriptor(reference);
+  require_one_block(d, kErrMatrix, kErrMatrix);
+  return d;
+}
+
 }  // namespace
 
 // A (array reference), B (subscript), C (value).
@@ -203,25 +210,19 @@ void op_array_delete() {
 
 // A (array), B (descending when not 0), C (collation array or null),
 // D (characters skipped), E (elements to sort), F (companion or null).
+// The arrays are checked in the order C, A, F.
 void op_sort() {
   const uint8_t *a = slot(5), *collation = slot(3), *companion = slot(0);
   uint8_t table[256];
-  if (!is_null_array_ref(collation)) {
-    require_one_block(array_ref_descriptor(collation), kErrMatrix, kErrMatrix);
-    if (array_count_1d(array_ref_descriptor(collation)) < 256) raise(kErrArrayTooSmall);
+  bool collated = !is_null_array_ref(collation);
+  if (collated) {
+    if (array_count_1d(sortable(collation)) < 256) raise(kErrArrayTooSmall);
     read_collation(collation, table);
   }
-  require_one_block(array_ref_descriptor(a), kErrMatrix, kErrMatrix);
-  uint32_t n = std::min<uint32_t>(uint16_t(slot_int(slot(1))), array_count_1d(array_ref_descriptor(a)));
-  FarPtr companion_array = 0;
-  if (!is_null_array_ref(companion)) {
-    companion_array = array_ref_descriptor(companion);
-    require_one_block(companion_array, kErrMatrix, kErrMatrix);
-    n = std::min(n, array_count_1d(companion_array));
-  }
-  int32_t skip = slot_int(slot(2));
-  SortKey key{array_ref_descriptor(a), reference_type(a), uint32_t(std::max(skip, 0)),
-              is_null_array_ref(collation) ? nullptr : table};
+  SortKey key{sortable(a), reference_type(a), uint32_t(std::max(slot_int(slot(2)), 0)), collated ? table : nullptr};
+  uint32_t n = std::min<uint32_t>(uint16_t(slot_int(slot(1))), array_count_1d(key.d));
+  FarPtr companion_array = is_null_array_ref(companion) ? 0 : sortable(companion);
+  if (companion_array) n = std::min(n, array_count_1d(companion_array));
   ArrayType companion_type = companion_array ? reference_type(companion) : kIntArray;
   shell_sort(key, n, slot_int(slot(4)) != 0, companion_array, companion_type);
   if (key.t == kStringArray && n) fix_string_owners(key.d, 0, n - 1);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "machine/errors.h"
+#include "matrix/matrix.h"
 #include "startup/symbol_tables.h"
 #include "system/channels.h"
 #include "values/arrays.h"
@@ -28,7 +29,8 @@ void clear_variables() {
   close_all_channels();
   // 9. Handler slots, error trap and statement hook are cleared.
   clear_handler_slots();
-  // 10. The matrix base becomes 1 (matrices).
+  // 10. The matrix base becomes 1.
+  reset_matrix_base();
   // 11. Window 0 becomes current and all windows are forgotten (windows).
 }
 
