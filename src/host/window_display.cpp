@@ -246,8 +246,8 @@ class WindowDisplay final : public Display {
     switch (e.type) {
       case SDL_QUIT: host_request_close(); break;
       case SDL_KEYDOWN: key_down(e.key); break;
-      case SDL_KEYUP: host_shift_state(key_mods(SDL_GetModState()), SDL_GetModState() & KMOD_CAPS,
-                                       SDL_GetModState() & KMOD_NUM);
+      case SDL_KEYUP: host_shift_state(key_mods(e.key.keysym.mod), e.key.keysym.mod & KMOD_CAPS,
+                                       e.key.keysym.mod & KMOD_NUM);
         break;
       case SDL_TEXTINPUT: text_input(e.text.text); break;
       case SDL_MOUSEMOTION: mouse_at(e.motion.x, e.motion.y); break;
@@ -267,12 +267,15 @@ class WindowDisplay final : public Display {
     }
   }
 
+  // The modifiers are the event's own: events come in batches, and the
+  // keyboard's state now may be that of a later one.
   void key_down(const SDL_KeyboardEvent& k) {
-    uint16_t m = SDL_GetModState();
+    uint16_t m = k.keysym.mod;
     uint8_t mods = key_mods(m);
     host_shift_state(mods, m & KMOD_CAPS, m & KMOD_NUM);
     SDL_Scancode s = k.keysym.scancode;
     text_scan_ = 0;
+    skip_text_ = false;
     if ((mods & kModAlt) && (s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER)) {
       if (!k.repeat) toggle_full_screen();
       return;
@@ -290,15 +293,22 @@ class WindowDisplay final : public Display {
     uint8_t scan = pc_scan(s);
     if (!scan) return;
     bool left_alt = m & KMOD_LALT;
-    if (types_text(s, m) && !(m & KMOD_CTRL) && !left_alt) {
-      text_scan_ = scan;  // the character (AltGr's too) follows with the text event
-      return;
+    if (types_text(s, m)) {
+      if (!(m & KMOD_CTRL) && !left_alt) {
+        text_scan_ = scan;  // the character (AltGr's too) follows with the text event
+        return;
+      }
+      skip_text_ = true;  // the host may still send the character: the key with Ctrl or Alt is meant
     }
     if (is_keypad_digit(s)) mods = uint8_t(mods & ~kModShift);
     if (uint16_t key = bios_key(scan, mods)) host_key(key);
   }
 
   void text_input(const char* text) {
+    if (skip_text_) {
+      skip_text_ = false;
+      return;
+    }
     std::string s = text;
     for (size_t i = 0; i < s.size();) {
       uint8_t lead = uint8_t(s[i]);
@@ -361,6 +371,7 @@ class WindowDisplay final : public Display {
   bool integer_ = false, full_screen_ = false, audio_ = false;
   uint64_t start_ms_ = 0, next_frame_ms_ = 0;
   uint8_t text_scan_ = 0;
+  bool skip_text_ = false;
   std::string title_;
 };
 

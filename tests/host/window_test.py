@@ -7,6 +7,10 @@
            screenshot of the same run; closing the window ends the run as
            a confirmed break ("Stopped", exit code 128).
   keys:    keys of an input script reach the program through the window.
+  typing:  keys pressed on the X keyboard reach the program as BIOS key
+           codes: typed text with its scan codes, function and cursor keys,
+           Shift, Ctrl and Alt; holding Left Shift, Ctrl and Alt asks
+           "Stop ?", and Enter stops the run.
 Skipped (exit code 77) when Xvfb is missing."""
 import argparse, os, shutil, subprocess, sys, tempfile, time
 
@@ -118,6 +122,45 @@ def test_keys(qelrun, qelasm, display, work):
         return False
     return True
 
+def run_window(qelrun, program, display, work, **env_extra):
+    env = dict(os.environ, DISPLAY=display, QEL_DISPLAY='window', SDL_AUDIODRIVER='dummy',
+               SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK, **env_extra)
+    return subprocess.Popen([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+def press_in_window(display, chords, hold=0.0):
+    xd = x11.Display(display)
+    try:
+        w = wait_for_window(xd, 'qelrun ')
+        if not w:
+            return False
+        time.sleep(0.2)
+        x11.press_keys(xd, w, chords, hold)
+        return True
+    finally:
+        xd.close()
+
+def test_typing(qelrun, qelasm, display, work):
+    screen = os.path.join(work, 'typed.screen')
+    p = run_window(qelrun, assemble(qelasm, 'key_echo', work), display, work, QEL_SCREEN_TEXT=screen)
+    pressed = press_in_window(display, ['a', 'Shift_L+z', 'F1', 'Control_L+Left', 'Shift_L+Tab', 'Alt_L+x',
+                                           'KP_Enter', 'Escape'])
+    out, err = p.communicate(timeout=20)
+    want = ['7777', '11354', '15104', '29440', '3840', '11520', '57357', '283']
+    got = open(screen).read().split() if os.path.exists(screen) else []
+    ok = True
+    if not pressed or p.returncode != 0 or got != want:
+        print('typing: exit code %s, screen %r, expected %r\n%s' % (p.returncode, got, want, err.decode()))
+        ok = False
+    # Left Shift + Ctrl + Alt held: the break question, answered with Enter.
+    p = run_window(qelrun, assemble(qelasm, 'busy_loop', work), display, work)
+    pressed = press_in_window(display, ['Shift_L+Control_L+Alt_L'], hold=0.4) and press_in_window(display, ['Return'])
+    out, err = p.communicate(timeout=20)
+    if not pressed or p.returncode != 128 or out != b'Stopped':
+        print('Shift+Ctrl+Alt: exit code %s, output %r, expected 128 and Stopped' % (p.returncode, out))
+        ok = False
+    return ok
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--qelrun', required=True)
@@ -129,7 +172,8 @@ def main():
     try:
         with tempfile.TemporaryDirectory() as work:
             results = [test_picture(a.qelrun, a.qelasm, display, work),
-                       test_keys(a.qelrun, a.qelasm, display, work)]
+                       test_keys(a.qelrun, a.qelasm, display, work),
+                       test_typing(a.qelrun, a.qelasm, display, work)]
     except Skip as s:
         print(s); return 77
     finally:

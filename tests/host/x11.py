@@ -1,6 +1,6 @@
 """A few Xlib calls through ctypes, for the window tests: find a window by
 the start of its title, read its pixels, ask it to close."""
-import ctypes, ctypes.util
+import ctypes, ctypes.util, time
 
 _x = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
 Window = ctypes.c_ulong
@@ -101,3 +101,44 @@ class Display:
         e.data[0] = _x.XInternAtom(self.d, b'WM_DELETE_WINDOW', 0)
         _x.XSendEvent(self.d, window, 0, 0, ctypes.byref(e))
         _x.XFlush(self.d)
+
+_xtst = ctypes.CDLL(ctypes.util.find_library('Xtst') or 'libXtst.so.6')
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+_xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+_xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+_x.XStringToKeysym.restype = ctypes.c_ulong
+_x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+_x.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
+
+def _keycode(d, name):
+    code = _x.XKeysymToKeycode(d, _x.XStringToKeysym(name.encode()))
+    if not code:
+        raise ValueError('no key for ' + name)
+    return code
+
+def press_keys(display, window, chords, hold=0.0):
+    """Presses keys as a person would, on the X server's keyboard: each
+    chord is X key names joined by '+', the last the key, the others held.
+    Like a person's, the presses are some milliseconds apart (SDL reads the
+    modifiers' state from the server, which a burst of events outruns);
+    `hold` keeps each chord down that many seconds."""
+    d = display.d
+    _x.XRaiseWindow(d, window)
+    _x.XSetInputFocus(d, window, 2, 0)  # RevertToParent, CurrentTime
+    _x.XSync(d, 0)
+    time.sleep(0.2)  # SDL takes the keyboard's state when the focus comes
+    for chord in chords:
+        names = chord.split('+')
+        codes = [_keycode(d, n) for n in names]
+        for c in codes:
+            _xtst.XTestFakeKeyEvent(d, c, 1, 0)
+            _x.XSync(d, 0)
+            time.sleep(0.02)
+        time.sleep(hold)
+        for c in reversed(codes):
+            _xtst.XTestFakeKeyEvent(d, c, 0, 0)
+            _x.XSync(d, 0)
+            time.sleep(0.02)
