@@ -67,8 +67,8 @@ def test_box(tmux, qelrun, program, work):
     return ok and same_settings(work)
 
 def same_settings(work):
-    deadline = time.time() + 10
-    while not os.path.exists(os.path.join(work, 'after')) and time.time() < deadline:
+    deadline, after_file = time.time() + 10, os.path.join(work, 'after')
+    while not (os.path.exists(after_file) and open(after_file).read().endswith('\n')) and time.time() < deadline:
         time.sleep(0.05)
     before = open(os.path.join(work, 'before')).read()
     after = open(os.path.join(work, 'after')).read() if os.path.exists(os.path.join(work, 'after')) else ''

@@ -5,14 +5,16 @@
            window of exactly 3 x 4 times 320 x 200); the X window's pixels,
            one from the middle of each scaled pixel, equal the PNG
            screenshot of the same run; closing the window ends the run as
-           a confirmed break ("Stopped", exit code 128).
+           a confirmed break ("Stopped", exit code 128).  The screenshot
+           key (Print Screen) writes the same picture next to the program,
+           with the pixel aspect 6:5 in its pHYs chunk.
   keys:    keys of an input script reach the program through the window.
   typing:  keys pressed on the X keyboard reach the program as BIOS key
            codes: typed text with its scan codes, function and cursor keys,
            Shift, Ctrl and Alt; holding Left Shift, Ctrl and Alt asks
            "Stop ?", and Enter stops the run.
 Skipped (exit code 77) when Xvfb is missing."""
-import argparse, os, shutil, subprocess, sys, tempfile, time
+import argparse, os, shutil, struct, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
@@ -44,6 +46,12 @@ def start_xvfb():
     if not number.strip():
         p.kill(); raise RuntimeError('Xvfb did not start')
     return p, ':' + number.decode().strip()
+
+def pixel_aspect(path):
+    """The pixels per unit across and down of a PNG's pHYs chunk."""
+    data = open(path, 'rb').read()
+    at = data.find(b'pHYs')
+    return struct.unpack('>II', data[at + 4:at + 12]) if at > 0 else None
 
 def assemble(qelasm, name, directory):
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + '.qas')
@@ -84,6 +92,13 @@ def test_picture(qelrun, qelasm, display, work):
             if cap and cap == last and any((255, 255, 85) in row for row in cap[2]): break
             last = cap
             time.sleep(0.2)
+        # The screenshot key writes the picture next to the program.
+        x11.press_keys(xd, w, ['Print'])
+        key_shot = os.path.join(work, 'MODE13_PICTURE-1.png')
+        deadline = time.time() + 10
+        while not os.path.exists(key_shot) and time.time() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.2)
         xd.ask_to_close(w)
         out, err = p.communicate(timeout=20)
     finally:
@@ -97,6 +112,11 @@ def test_picture(qelrun, qelasm, display, work):
     sw, sh, srows = read_png(shot)
     if (width, height) != (960, 800) or (sw, sh) != (320, 200):
         print('window %dx%d, screenshot %dx%d' % (width, height, sw, sh)); return False
+    if not os.path.exists(key_shot) or read_png(key_shot) != (sw, sh, srows):
+        print('the screenshot key wrote no picture, or another one'); ok = False
+    elif pixel_aspect(key_shot) != (6, 5):
+        print('the screenshot says pixels are %r, expected 6:5 (320 x 200 shown 4:3)' % (pixel_aspect(key_shot),))
+        ok = False
     bad = [(x, y) for y in range(200) for x in range(320) if rows[y * 4 + 2][x * 3 + 1] != srows[y][x]]
     if bad:
         x, y = bad[0]

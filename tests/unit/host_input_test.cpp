@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/host_clock.h"
+#include "host/host_events.h"
 #include "host/input_script.h"
 #include "host/key_codes.h"
 #include "host/key_decoder.h"
 #include "host/screen_files.h"
 #include "host/speaker_audio.h"
+#include "machine/machine.h"
 #include "pc/mouse_hardware.h"
 #include "pc/pc_boot.h"
 #include "pc/ports.h"
@@ -219,6 +223,21 @@ TEST(Screenshot, PixelAspectOfA43Screen) {
   std::fclose(f);
   std::remove(path.c_str());
   EXPECT_EQ(next_screenshot_name("dir/GAME.QEL"), "dir/GAME-1.png");
+}
+
+TEST(HostClock, AWaitLastsUntilTheTickChanges) {
+  pc_boot({});
+  pending_events = 0;
+  uint64_t start = clock_run_ticks();
+  wait_next_tick(true);
+  uint64_t after = clock_run_ticks();
+  EXPECT_GE(after, start + 1);
+  EXPECT_LE(after, start + 2);  // a tick may pass between the two readings
+  pending_events = EV_BREAK;    // a pending break ends the wait at once
+  auto begun = std::chrono::steady_clock::now();
+  wait_next_tick(true);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(20));
+  pending_events = 0;
 }
 
 }  // namespace
