@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "pc/bios_data.h"
 
@@ -83,17 +84,26 @@ int clock_ms_to_next_tick() {
   return at > elapsed ? int((at - elapsed + 999999) / 1000000) : 0;
 }
 
-void clock_statement() {
+uint32_t clock_statement_batch() {
+  static const uint32_t batch = [] {
+    uint64_t per_ms = settings().speed ? settings().speed / 1000 : kStatementsPerTick;
+    uint32_t b = 1;
+    for (uint32_t d : {2u, 4u, 5u, 8u, 10u, 20u, 25u, 40u, 50u, 100u, 125u, 200u})
+      if (d <= per_ms) b = d;
+    return b;
+  }();
+  return batch;
+}
+
+void clock_statements(uint32_t count) {
   const ClockSettings& s = settings();
-  if (s.virtual_clock && ++statements_this_tick >= kStatementsPerTick) {
-    statements_this_tick = 0;
+  if (s.virtual_clock && (statements_this_tick += count) >= kStatementsPerTick) {
+    statements_this_tick -= kStatementsPerTick;
     virtual_ticks++;
   }
   if (!s.speed) return;
-  if (statements_run++ == 0) throttle_start_ns = monotonic_ns();
-  // Checked about every millisecond of the program's time.
-  uint64_t batch = s.speed >= 1000 ? s.speed / 1000 : 1;
-  if (statements_run % batch) return;
+  if (statements_run == 0) throttle_start_ns = monotonic_ns();
+  statements_run += count;
   uint64_t due = throttle_start_ns + statements_run * 1000000000 / s.speed;
   uint64_t now = monotonic_ns();
   if (now >= due) return;
@@ -105,7 +115,6 @@ void clock_statement() {
 void clock_advance(uint64_t ticks) {
   if (!settings().virtual_clock) return;
   virtual_ticks += ticks;
-  statements_this_tick = 0;
 }
 
 }  // namespace qel

@@ -26,9 +26,14 @@ uint64_t clock_run_ticks();
 // clock is virtual: there, only the program moves it).
 int clock_ms_to_next_tick();
 
-// One statement has run: counts it for the virtual clock and holds the
-// program back to QEL_SPEED.
-void clock_statement();
+// Statements are counted in batches of this many (a divisor of
+// kStatementsPerTick, so ticks fall on the same statements however the
+// batches go; small enough for the speed limit to hold about every
+// millisecond).
+uint32_t clock_statement_batch();
+// A batch of statements has run: counts it for the virtual clock and holds
+// the program back to QEL_SPEED.
+void clock_statements(uint32_t count);
 // The program waits: the virtual clock moves on by `ticks`.
 void clock_advance(uint64_t ticks);
 

@@ -21,7 +21,8 @@ constexpr int kMaxTicksAtOnce = 18;         // after a long statement, a second'
 timer_t poll_timer;
 uint64_t ticks_seen;
 uint64_t last_host_turn_ns;
-unsigned statements_since_look;
+uint32_t statements_to_count = 1;  // statements until the next batch is counted
+unsigned batches_since_look;
 
 void on_poll_timer(int) { pending_events = uint8_t(pending_events | EV_HOST); }
 
@@ -47,6 +48,7 @@ void host_events_start() {
   ticks_seen = clock_run_ticks();
   input_script_step();  // the script starts with the run
   if (clock_counts_statements()) {
+    statements_to_count = clock_statement_batch();
     pending_events = uint8_t(pending_events | EV_HOST);
     return;
   }
@@ -65,10 +67,12 @@ void host_events_start() {
 
 void host_poll() {
   if (clock_counts_statements()) {
-    clock_statement();
+    if (--statements_to_count) return;
+    statements_to_count = clock_statement_batch();
+    clock_statements(statements_to_count);
     host_clock_ticks();
-    if (++statements_since_look < 256) return;
-    statements_since_look = 0;
+    if (++batches_since_look < 16) return;
+    batches_since_look = 0;
   } else {
     pending_events = uint8_t(pending_events & ~EV_HOST);
     host_clock_ticks();
