@@ -108,8 +108,32 @@ uint32_t cga_pixel(const VideoCard& card, int value, bool four) {
   return cga_text_color(uint8_t(base | ((cs & 0x10) ? 8 : 0)));
 }
 
+// The planar modes a byte of each plane at a time, through the sixteen
+// colours of the palette as they stand for this frame (the window shows
+// this 60 times a second).
+void render_planar(const VideoCard& card, FrameImage& img) {
+  const ScanFormat& f = card.format;
+  uint32_t colors[16];
+  for (int i = 0; i < 16; i++) colors[i] = ac_color(card, uint8_t(i & card.regs.ac[kAcPlaneEnable]));
+  uint16_t start = start_offset(card);
+  for (int y = 0; y < f.height; y++) {
+    uint32_t* out = &img.pixels[size_t(y) * img.width];
+    uint16_t row = uint16_t(start + y * f.bytes_per_row);
+    for (int x = 0; x < f.width; x += 8) {
+      uint16_t off = uint16_t(row + x / 8);
+      uint8_t p0 = card.planes[0][off], p1 = card.planes[1][off], p2 = card.planes[2][off], p3 = card.planes[3][off];
+      for (int bit = 0; bit < 8 && x + bit < f.width; bit++) {
+        int s = 7 - bit;
+        int v = (p0 >> s & 1) | (p1 >> s & 1) << 1 | (p2 >> s & 1) << 2 | (p3 >> s & 1) << 3;
+        out[x + bit] = colors[v];
+      }
+    }
+  }
+}
+
 void render_graphics(const VideoCard& card, FrameImage& img) {
   const ScanFormat& f = card.format;
+  if (f.kind == ScanKind::Planar) return render_planar(card, img);
   bool cga = card.adapter == VideoAdapter::Cga;
   uint16_t start = start_offset(card);
   for (int y = 0; y < f.height; y++) {
