@@ -36,13 +36,20 @@ def start(tmux, work, command):
     script = os.path.join(work, 'run.sh')
     open(script, 'w').write('stty -g > before; %s; echo "EXIT=$?"; stty -g > after; sleep 60\n' % command)
     tmux.run('kill-session', '-t', 'qel')
-    r = tmux.run('new-session', '-d', '-s', 'qel', '-x', '80', '-y', '25', '-c', work,
-                 'env TERM=xterm-256color sh ' + script)
-    return r.returncode == 0
+    # A tmux server that is still going down from the previous session can
+    # refuse the new one for a moment.
+    for _ in range(50):
+        r = tmux.run('new-session', '-d', '-s', 'qel', '-x', '80', '-y', '25', '-c', work,
+                     'env TERM=xterm-256color sh ' + script)
+        if r.returncode == 0:
+            return True
+        time.sleep(0.1)
+    print('tmux would not start: ' + r.stderr)
+    return False
 
 def test_box(tmux, qelrun, program, work):
     if not start(tmux, work, 'QEL_DISPLAY=terminal %s %s' % (qelrun, program)):
-        print('tmux would not start'); return False
+        return False
     ok = True
     if not tmux.wait_for('Name?'):
         print('no prompt:\n' + tmux.screen()); return False
