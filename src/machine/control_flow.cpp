@@ -18,7 +18,6 @@ inline void jump_if(bool taken) {
   else skip_target();
 }
 
-constexpr int kErrGoto = 89;
 
 }  // namespace
 

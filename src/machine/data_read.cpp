@@ -34,8 +34,6 @@ void restore_data() {
 
 namespace {
 
-constexpr int kErrOutOfData = 46;
-constexpr int kErrDataNotNumeric = 47;
 
 // A DATA statement by its link field: the text length follows the link,
 // then the text.

@@ -20,12 +20,11 @@
 namespace qel {
 
 namespace {
-constexpr int kErrBreak = int8_t(kErrStopped);
 }
 
 bool take_error_trap(const RunError& e) {
   FarPtr trap = errors.handler[kSlotErrorTrap];
-  if (!e.trappable || e.code == kErrBreak || far_seg(trap) == 0) return false;
+  if (!e.trappable || e.code == kErrStopped || far_seg(trap) == 0) return false;
   errors.unwound = M.csp != M.statement_csp;
   discard_records_down_to(M.statement_csp);
   M.sp = uint16_t(machine_stack_top() - 2);

@@ -15,14 +15,13 @@ struct RunError {
   bool trappable = true;  // false: straight to error_point (a trap handler returned without RESUME)
 };
 
-// Error codes that the run time itself raises.
-constexpr int kErrStopped = 128;          // a break, found as -128
-constexpr int kErrOutOfMemory = -8;
-constexpr int kErrProcTooBig = 122;
-constexpr int kErrLoadError = 126;
-constexpr int kErrNoResume = 92;  // RESUME without a matching error; no text
-// Errors of variables, arrays, strings and records (divide by zero,
-// overflow and single overflow are with the real arithmetic).
+// Error codes the run time raises, by number.  92 and 77 have no text in
+// the table; 128 is a break, found as -128.
+constexpr int kErrDivideByZero = 1;
+constexpr int kErrOverflow = 2;
+constexpr int kErrRange = 3;
+constexpr int kErrNegativeRoot = 4;
+constexpr int kErrSingleOverflow = 5;
 constexpr int kErrRedimension = 7;
 constexpr int kErrNotOneDimension = 8;
 constexpr int kErrIndexTooBig = 9;
@@ -31,13 +30,45 @@ constexpr int kErrDimensionCount = 11;
 constexpr int kErrStringTooLong = 13;
 constexpr int kErrTooComplex = 14;
 constexpr int kErrArrayTooSmall = 20;
+constexpr int kErrWrongFile = 21;
+constexpr int kErrAlreadyOpen = 22;
+constexpr int kErrOpenMode = 23;
+constexpr int kErrNotOpened = 24;
 constexpr int kErrArrayType = 30;
 constexpr int kErrTypeRedefinition = 31;
 constexpr int kErrTypeUndefined = 32;
 constexpr int kErrTypeMismatch = 33;
 constexpr int kErrElementRedefinition = 34;
 constexpr int kErrArrayTooBig = 35;
+constexpr int kErrProcedureUndefined = 40;
+constexpr int kErrParameterMismatch = 41;
+constexpr int kErrTooManyParameters = 42;
+constexpr int kErrMissingParameter = 43;
 constexpr int kErrMatrix = 44;
+constexpr int kErrBound = 45;
+constexpr int kErrOutOfData = 46;
+constexpr int kErrDataNotNumeric = 47;
+constexpr int kErrMatrixNotSquare = 52;
+constexpr int kErrMatrixProduct = 53;
+constexpr int kErrNotInProcOrFor = 56;
+constexpr int kErrLpt = 57;
+constexpr int kErrCom = 58;
+constexpr int kErrIllegalDrive = 59;
+constexpr int kErrScreen = 61;
+constexpr int kErrEndOfFile = 62;
+constexpr int kErrStringArrayDimensions = 77;
+constexpr int kErrBlockFile = 88;
+constexpr int kErrGoto = 89;
+constexpr int kErrRandomIo = 90;
+constexpr int kErrNoResume = 92;
+constexpr int kErrStackOverflow = 99;
+constexpr int kErrProcTooBig = 122;
+constexpr int kErrFunctionUndefined = 123;
+constexpr int kErrEndFunctionExecuted = 124;
+constexpr int kErrMath2 = 125;
+constexpr int kErrLoadError = 126;
+constexpr int kErrStopped = 128;
+constexpr int kErrOutOfMemory = -8;
 
 struct ErrorEntry {
   int16_t code;

@@ -14,7 +14,6 @@
 namespace qel {
 
 namespace {
-constexpr int kErrNotInProcOrFor = 56;
 constexpr uint32_t kSmallestMachineStack = 8000;
 
 // `saved_long` is the first four bytes of the base slot of the value

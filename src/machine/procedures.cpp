@@ -19,7 +19,6 @@
 namespace qel {
 
 namespace {
-constexpr int kErrEndFunctionExecuted = 124;
 constexpr int kMaxExpressionSlots = 300;
 }  // namespace
 
@@ -55,7 +54,7 @@ namespace {
 void call_function(int table) {
   FarPtr entry = entry_point(table, fetch_word());
   int args = fetch_signed();
-  if (value_stack_depth() >= kMaxExpressionSlots) raise(kErrExpressionTooComplex);
+  if (value_stack_depth() >= kMaxExpressionSlots) raise(kErrTooComplex);
   if (far_seg(entry) == 0) raise(kErrFunctionUndefined);
   enter_procedure(entry, args, M.code_seg, M.ip);
 }

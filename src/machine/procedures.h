@@ -8,13 +8,6 @@
 
 namespace qel {
 
-constexpr int kErrProcedureUndefined = 40;
-constexpr int kErrParameterMismatch = 41;
-constexpr int kErrTooManyParameters = 42;
-constexpr int kErrMissingParameter = 43;
-constexpr int kErrStackOverflow = 99;
-constexpr int kErrFunctionUndefined = 123;
-constexpr int kErrExpressionTooComplex = 14;
 
 // Enters the procedure whose entry point is `entry` with `args` arguments
 // given: pushes a return frame to ret_seg:ret_off and the callee's local

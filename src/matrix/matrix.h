@@ -16,8 +16,6 @@
 
 namespace qel {
 
-constexpr int kErrMatrixNotSquare = 52;
-constexpr int kErrMatrixProduct = 53;
 
 // 1 at start and after the variables are cleared.
 extern int matrix_base;

@@ -13,15 +13,9 @@
 
 #include <cstdint>
 
-namespace qel {
+#include "machine/errors.h"  // the error codes the arithmetic raises
 
-constexpr int kErrDivideByZero = 1;
-constexpr int kErrOverflow = 2;
-constexpr int kErrRange = 3;
-constexpr int kErrNegativeRoot = 4;
-constexpr int kErrSingleOverflow = 5;
-constexpr int kErrBound = 45;
-constexpr int kErrMath2 = 125;
+namespace qel {
 
 constexpr uint64_t kRealSign = 1ull << 63;
 constexpr uint64_t kRealFraction = (1ull << 52) - 1;

@@ -15,7 +15,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kErrScreen = 61;
 
 void bios_set_mode(uint8_t m) {
   Regs r;

@@ -10,7 +10,6 @@
 namespace qel {
 
 namespace {
-constexpr int kErrNotInProcOrFor = 56;
 }
 
 // The code is linked again here, so that a link failure is an error the

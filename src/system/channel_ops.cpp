@@ -14,10 +14,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kErrWrongFile = 21;
-constexpr int kErrAlreadyOpen = 22;
-constexpr int kErrOpenMode = 23;
-constexpr int kErrNotOpened = 24;
 
 // The stream mode of an open-mode letter, or null.
 const char* stream_mode(uint8_t letter) {

@@ -14,9 +14,6 @@ uint8_t end_allowed;
 
 namespace {
 
-constexpr int kErrWrongFile = 21;
-constexpr int kErrNotOpened = 24;
-constexpr int kErrEndOfFile = 62;
 
 int16_t table[kChannelCount];
 // One column per selected channel number -2..99, kept modulo 256.

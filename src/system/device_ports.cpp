@@ -11,8 +11,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kErrLpt = 57;
-constexpr int kErrCom = 58;
 
 // Index 0-3 the printers, 4-7 the serial ports.
 std::FILE* files[8];

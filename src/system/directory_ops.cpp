@@ -16,7 +16,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kErrIllegalDrive = 59;
 
 // The rename opcode's two names share the line buffer.
 constexpr uint16_t kOldName = kDsLineBuffer, kNewName = kDsLineBuffer + 140;

@@ -15,7 +15,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kErrEndOfFile = 62;
 
 // The stream of channel n, or 0 for a number out of range, a closed
 // channel or a device.

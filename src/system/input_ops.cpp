@@ -15,7 +15,6 @@ namespace qel {
 namespace {
 
 constexpr size_t kKeyboardLineMax = 255;
-constexpr int kErrDataNotNumeric = 47;
 
 // The next item as a number.  One typed on the keyboard that is none
 // rings the bell and is typed again on a new line; from a channel it is

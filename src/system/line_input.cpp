@@ -16,7 +16,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kErrEndOfFile = 62;
 constexpr int kHistorySlots = 5;
 constexpr size_t kHistoryLine = 99;
 constexpr size_t kChannelLineMax = 261;

@@ -17,8 +17,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kErrBlockFile = 88;
-constexpr int kErrRandomIo = 90;
 constexpr uint16_t kFieldTableBytes = 128;
 constexpr uint16_t kFieldEntryBytes = 6;
 constexpr uint16_t kMaxFields = 21;

@@ -14,7 +14,6 @@ namespace qel {
 
 namespace {
 
-constexpr int kErrNotOneDimension = 77;  // has no text of its own
 constexpr size_t kKeyboardLineMax = 255;
 
 // array, count → : the descriptor and how many of its elements take part.
@@ -23,7 +22,7 @@ FarPtr string_array_operands(uint32_t* count) {
   const uint8_t* ref = slot();
   FarPtr d = array_ref_descriptor(ref);
   if (array_ref_type(ref) != kStringArray) raise(kErrArrayType);
-  if (array_dimensions(d) != 1) raise(kErrNotOneDimension);
+  if (array_dimensions(d) != 1) raise(kErrStringArrayDimensions);
   *count = wanted <= 0 ? 0 : std::min<uint32_t>(uint32_t(wanted), array_count_1d(d));
   return d;
 }
