@@ -142,11 +142,27 @@ def test_keys(qelrun, qelasm, display, work):
         return False
     return True
 
+# Every run the tests start, so that none outlives the test whatever fails.
+children = []
+
 def run_window(qelrun, program, display, work, **env_extra):
     env = dict(os.environ, DISPLAY=display, QEL_DISPLAY='window', SDL_AUDIODRIVER='dummy',
                SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK, **env_extra)
-    return subprocess.Popen([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p = subprocess.Popen([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    children.append(p)
+    return p
+
+def finish(p, seconds=20):
+    """The run's output once it has ended; a run still going after `seconds`
+    is killed and reported with exit code None."""
+    try:
+        out, err = p.communicate(timeout=seconds)
+        return p.returncode, out, err
+    except subprocess.TimeoutExpired:
+        p.kill()
+        out, err = p.communicate()
+        return None, out, err
 
 def press_in_window(display, chords, hold=0.0):
     xd = x11.Display(display)
@@ -165,19 +181,19 @@ def test_typing(qelrun, qelasm, display, work):
     p = run_window(qelrun, assemble(qelasm, 'key_echo', work), display, work, QEL_SCREEN_TEXT=screen)
     pressed = press_in_window(display, ['a', 'Shift_L+z', 'F1', 'Control_L+Left', 'Shift_L+Tab', 'Alt_L+x',
                                            'KP_Enter', 'Escape'])
-    out, err = p.communicate(timeout=20)
+    code, out, err = finish(p)
     want = ['7777', '11354', '15104', '29440', '3840', '11520', '57357', '283']
     got = open(screen).read().split() if os.path.exists(screen) else []
     ok = True
-    if not pressed or p.returncode != 0 or got != want:
-        print('typing: exit code %s, screen %r, expected %r\n%s' % (p.returncode, got, want, err.decode()))
+    if not pressed or code != 0 or got != want:
+        print('typing: exit code %s, screen %r, expected %r\n%s' % (code, got, want, err.decode()))
         ok = False
     # Left Shift + Ctrl + Alt held: the break question, answered with Enter.
     p = run_window(qelrun, assemble(qelasm, 'busy_loop', work), display, work)
-    pressed = press_in_window(display, ['Shift_L+Control_L+Alt_L'], hold=0.4) and press_in_window(display, ['Return'])
-    out, err = p.communicate(timeout=20)
-    if not pressed or p.returncode != 128 or out != b'Stopped':
-        print('Shift+Ctrl+Alt: exit code %s, output %r, expected 128 and Stopped' % (p.returncode, out))
+    pressed = press_in_window(display, ['Shift_L+Control_L+Alt_L'], hold=1.0) and press_in_window(display, ['Return'])
+    code, out, err = finish(p)
+    if not pressed or code != 128 or out != b'Stopped':
+        print('Shift+Ctrl+Alt: exit code %s, output %r, expected 128 and Stopped' % (code, out))
         ok = False
     return ok
 
@@ -197,6 +213,8 @@ def main():
     except Skip as s:
         print(s); return 77
     finally:
+        for p in children:
+            if p.poll() is None: p.kill(); p.wait()
         xvfb.kill(); xvfb.wait()
     return 0 if all(results) else 1
 
