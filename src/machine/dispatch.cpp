@@ -1,11 +1,13 @@
 #include "machine/dispatch.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "machine/control_stack.h"
 #include "machine/data_chain.h"
 #include "machine/errors.h"
 #include "machine/events.h"
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
 #include "machine/statement_hook.h"
@@ -16,6 +18,18 @@ namespace qel {
 
 Machine M;
 volatile uint8_t pending_events;
+
+#ifdef QEL_CHECK_REGISTERS
+bool registers_held;
+void registers_held_fault() {
+  std::fprintf(stderr, "qelrun: M's registers used while a hot handler holds them (ip %04X)\n", M.ip);
+  std::abort();
+}
+void unchecked_inline_access(uint16_t seg, uint16_t off) {
+  std::fprintf(stderr, "qelrun: a hot handler accessed %04X:%04X inline without checking it\n", seg, off);
+  std::abort();
+}
+#endif
 
 namespace {
 
@@ -32,32 +46,51 @@ namespace {
 
 void op_invalid() { stop_at_bad_word("not an opcode"); }
 
+// A plain handler works on M: its entry in the table stores the hot
+// registers before it and loads them back after.
+template <void (*PlainHandler)()>
+HotRegs on_machine_entry(HotRegs r) {
+  r.store();
+  PlainHandler();
+  return HotRegs::load();
+}
+template <void (*PlainHandler)()>
+constexpr Handler table_entry() {
+  return on_machine_entry<PlainHandler>;
+}
+template <HotRegs (*HotHandler)(HotRegs)>
+constexpr Handler table_entry() {
+  return HotHandler;
+}
+
 constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
   std::array<Handler, kHandlerTableSize> t{};
-  for (auto& h : t) h = op_invalid;
-#define X(num, name, ops, kind, cls, ck, handler) t[num] = handler;
+  for (auto& h : t) h = table_entry<op_invalid>();
+#define HOT(handler) handler
+#define X(num, name, ops, kind, cls, ck, handler) t[num] = table_entry<handler>();
 #include "machine/opcodes.def"
 #undef X
-  t[kWordLeaveWithError] = op_leave_with_error;
-  t[kWordResumeHook] = op_resume_hook;
+#undef HOT
+  t[kWordLeaveWithError] = table_entry<op_leave_with_error>();
+  t[kWordResumeHook] = table_entry<op_resume_hook>();
   return t;
 }
 
-// One fetch and one indirect call per instruction, four to a round.
-#define DISPATCH_ONE()                                      \
-  do {                                                      \
-    uint16_t w_;                                            \
-    std::memcpy(&w_, M.code + M.ip, 2);                     \
-    M.ip = uint16_t(M.ip + 2);                              \
-    op_handlers[w_ & (kHandlerTableSize - 1)]();            \
-  } while (0)
+// One fetch and one indirect call per instruction.
+inline HotRegs run_next(HotRegs r) {
+  uint16_t w = r.fetch_word();
+  return op_handlers[w & (kHandlerTableSize - 1)](r);
+}
 
+// Four instructions to a round.  A raise leaves the loop with the
+// registers in M; run_program enters it again after the trap.
 void dispatch_loop() {
+  HotRegs r = HotRegs::load();
   for (;;) {
-    DISPATCH_ONE();
-    DISPATCH_ONE();
-    DISPATCH_ONE();
-    DISPATCH_ONE();
+    r = run_next(r);
+    r = run_next(r);
+    r = run_next(r);
+    r = run_next(r);
   }
 }
 
@@ -109,23 +142,21 @@ void run_program(uint16_t code_seg, uint16_t offset) {
 
 void op_end() { throw MachineStop{}; }
 
+void run_handler(int op) { op_handlers[op](HotRegs::load()).store(); }
+
 // Every statement starts here, so the marker passes control to the next
 // instruction itself (a tail jump) rather than returning to the loop.
 // Only markers do this, so even where the jump is an ordinary call the
 // host stack grows by no more than a run of consecutive markers.
-void op_statement() {
-  M.current_statement = M.ip;
-  if (pending_events) [[unlikely]] {
-    process_events();
-    return;
-  }
-  uint16_t w;
-  std::memcpy(&w, M.code + M.ip, 2);
-  M.ip = uint16_t(M.ip + 2);
+HotRegs op_statement(HotRegs r) {
+  M.current_statement = r.ip;
+  if (pending_events) [[unlikely]]
+    return on_machine(r, process_events);
+  uint16_t w = r.fetch_word();
 #if defined(__clang__)
   [[clang::musttail]]
 #endif
-  return op_handlers[w & (kHandlerTableSize - 1)]();
+  return op_handlers[w & (kHandlerTableSize - 1)](r);
 }
 
 void op_drop() { drop_slots(); }

@@ -4,11 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/machine.h"
 #include "machine/opcodes.h"
 
 namespace qel {
 
-using Handler = void (*)();
+// Every entry of the table takes and returns the hot registers.  A plain
+// handler (void op_name(), working on M) is entered through an adapter
+// that stores them into M and loads them back.
+using Handler = HotRegs (*)(HotRegs);
 
 // Indexed by a translated code word.  A translated instruction word is its
 // handler's index, which is its opcode number; words above 1041 can only be
@@ -38,10 +42,26 @@ void run_program(uint16_t code_seg, uint16_t offset);
 // every error code and load failure).
 constexpr int kExitUnbuiltOpcode = 200;
 
-// Declarations of every handler named in the opcode list.
-#define X(num, name, ops, kind, cls, ck, handler) void handler();
+// Runs the handler of opcode `op` on M's registers, as the dispatch loop
+// would just after fetching its opcode word (for tests).
+void run_handler(int op);
+
+// Declarations of every handler named in the opcode list: `op_name` is a
+// plain handler, HOT(op_name) a hot one.  HOT() turns into two arguments
+// so that the declaration can tell the kinds apart.
+#define HOT(handler) hot_handler, handler
+#define QEL_PICK_THIRD(a, b, c, ...) c
+#define QEL_DECLARE_HOT(tag, handler) HotRegs handler(HotRegs r);
+#define QEL_DECLARE_PLAIN(handler) void handler();
+#define QEL_DECLARE(...) QEL_PICK_THIRD(__VA_ARGS__, QEL_DECLARE_HOT, QEL_DECLARE_PLAIN, )(__VA_ARGS__)
+#define X(num, name, ops, kind, cls, ck, handler) QEL_DECLARE(handler)
 #include "machine/opcodes.def"
 #undef X
+#undef QEL_DECLARE
+#undef QEL_DECLARE_PLAIN
+#undef QEL_DECLARE_HOT
+#undef QEL_PICK_THIRD
+#undef HOT
 
 }  // namespace qel
 

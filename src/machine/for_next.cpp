@@ -6,9 +6,15 @@
 // of 2 minus the record size.  The NEXT steps the variable and jumps back
 // to the body (its third operand) or removes the record.  Operands of
 // both: variable, frame offset, target.
+//
+// All of them are hot handlers over a memory policy (machine/hot_memory.h).
+// A FOR record never runs past the segment end (the stack check keeps it
+// below the processor stack); a NEXT checks its record, since csp may be
+// below the record size when the program jumped into a loop.
 #include "machine/control_stack.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
 #include "numbers/real.h"
@@ -21,211 +27,262 @@ namespace {
 
 // The loop variable: a global of the table, or a local at csp + frame offset.
 template <int Table, bool Local>
-inline FarPtr loop_variable() {
-  uint16_t symbol = fetch_word(), frame = fetch_word();
+inline FarPtr loop_variable(HotRegs& r) {
+  uint16_t symbol = r.fetch_word(), frame = r.fetch_word();
   if constexpr (Local) return far_ptr(M.stack_seg, uint16_t(M.csp + frame));
   else return far_ptr(table_seg(Table), symbol);
 }
 
 // The FOR enters the loop: a record of `size` bytes goes on the stack (the
 // caller fills it) and the body follows.
-inline uint16_t push_for_record(int size) {
+template <class Mem>
+inline uint16_t push_for_record(HotRegs& r, int size) {
   if (uint32_t(M.csp) + uint32_t(size) + kForMargin > M.sp) raise(kErrStackOverflow);
   uint16_t at = M.csp;
   M.csp = uint16_t(M.csp + size);
-  set_cs_word(uint16_t(M.csp - 2), uint16_t(2 - size));
-  M.ip = uint16_t(M.ip + 2);
-  M.current_statement = M.ip;
+  Mem::poke16(M.stack_seg, uint16_t(M.csp - 2), uint16_t(2 - size));
+  r.skip_words(1);
+  M.current_statement = r.ip;
   M.statement_csp = M.csp;
   return at;
 }
-inline void skip_loop() { M.ip = code_word(M.ip); }
+inline HotRegs skip_loop(HotRegs r) {
+  r.ip = r.code_word(r.ip);
+  return r;
+}
 
 // The NEXT goes on with the body, or leaves the loop and removes the record.
-inline void next_or_leave(bool again, int size) {
+inline HotRegs next_or_leave(HotRegs r, bool again, int size) {
   if (again) {
-    M.ip = code_word(M.ip);
-    return;
+    r.ip = r.code_word(r.ip);
+    return r;
   }
   M.csp = uint16_t(M.csp - size);
-  M.ip = uint16_t(M.ip + 2);
-  M.current_statement = M.ip;
+  r.skip_words(1);
+  M.current_statement = r.ip;
   M.statement_csp = M.csp;
+  return r;
 }
 
 inline uint16_t record(int size) { return uint16_t(M.csp - size); }
 
 // ---- 32-bit integers (table B) ----
-template <bool Local, int Direction>
-void for_int() {
-  int32_t limit = pop_int(), initial = pop_int();
-  poke32(loop_variable<TABLE_B, Local>(), uint32_t(initial));
-  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop();
-  poke32(M.stack_seg, push_for_record(6), uint32_t(limit));
+template <class Mem, bool Local, int Direction>
+HotRegs for_int(HotRegs entry) {
+  HotRegs r = entry;
+  int32_t limit = r.pop_int(), initial = r.pop_int();
+  FarPtr var = loop_variable<TABLE_B, Local>(r);
+  if (Mem::wraps(var, 4)) return Mem::retry(entry);
+  Mem::poke32(var, uint32_t(initial));
+  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop(r);
+  Mem::poke32(M.stack_seg, push_for_record<Mem>(r, 6), uint32_t(limit));
+  return r;
 }
 
-template <bool Local>
-void for_int_step() {
-  int32_t step = pop_int(), limit = pop_int(), initial = pop_int();
-  poke32(loop_variable<TABLE_B, Local>(), uint32_t(initial));
-  if (step >= 0 ? initial > limit : initial < limit) return skip_loop();
-  uint16_t at = push_for_record(10);
-  poke32(M.stack_seg, at, uint32_t(step));
-  poke32(M.stack_seg, uint16_t(at + 4), uint32_t(limit));
+template <class Mem, bool Local>
+HotRegs for_int_step(HotRegs entry) {
+  HotRegs r = entry;
+  int32_t step = r.pop_int(), limit = r.pop_int(), initial = r.pop_int();
+  FarPtr var = loop_variable<TABLE_B, Local>(r);
+  if (Mem::wraps(var, 4)) return Mem::retry(entry);
+  Mem::poke32(var, uint32_t(initial));
+  if (step >= 0 ? initial > limit : initial < limit) return skip_loop(r);
+  uint16_t at = push_for_record<Mem>(r, 10);
+  Mem::poke32(M.stack_seg, at, uint32_t(step));
+  Mem::poke32(M.stack_seg, uint16_t(at + 4), uint32_t(limit));
+  return r;
 }
 
-template <bool Local, int Direction>
-void next_int() {
-  FarPtr var = loop_variable<TABLE_B, Local>();
-  int32_t limit = int32_t(peek32(M.stack_seg, record(6)));
+template <class Mem, bool Local, int Direction>
+HotRegs next_int(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = loop_variable<TABLE_B, Local>(r);
+  uint16_t at = record(6);
+  if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 6)) return Mem::retry(entry);
+  int32_t limit = int32_t(Mem::peek32(M.stack_seg, at));
   int32_t value;
-  bool overflow = __builtin_add_overflow(int32_t(peek32(var)), Direction, &value);
-  poke32(var, uint32_t(value));
-  next_or_leave(!overflow && (Direction > 0 ? value <= limit : value >= limit), 6);
+  bool overflow = __builtin_add_overflow(int32_t(Mem::peek32(var)), Direction, &value);
+  Mem::poke32(var, uint32_t(value));
+  return next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), 6);
 }
 
-template <bool Local>
-void next_int_step() {
-  FarPtr var = loop_variable<TABLE_B, Local>();
+template <class Mem, bool Local>
+HotRegs next_int_step(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = loop_variable<TABLE_B, Local>(r);
   uint16_t at = record(10);
-  int32_t step = int32_t(peek32(M.stack_seg, at)), limit = int32_t(peek32(M.stack_seg, uint16_t(at + 4)));
+  if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 10)) return Mem::retry(entry);
+  int32_t step = int32_t(Mem::peek32(M.stack_seg, at)), limit = int32_t(Mem::peek32(M.stack_seg, uint16_t(at + 4)));
   int32_t value;
-  bool overflow = __builtin_add_overflow(int32_t(peek32(var)), step, &value);
-  poke32(var, uint32_t(value));
-  next_or_leave(!overflow && (step >= 0 ? value <= limit : value >= limit), 10);
+  bool overflow = __builtin_add_overflow(int32_t(Mem::peek32(var)), step, &value);
+  Mem::poke32(var, uint32_t(value));
+  return next_or_leave(r, !overflow && (step >= 0 ? value <= limit : value >= limit), 10);
 }
 
 // ---- 16-bit words (table D), compared as signed ----
-template <bool Local, int Direction>
-void for_word() {
-  int16_t limit = int16_t(pop_int()), initial = int16_t(pop_int());
-  poke16(loop_variable<TABLE_D, Local>(), uint16_t(initial));
-  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop();
-  set_cs_word(push_for_record(4), uint16_t(limit));
+template <class Mem, bool Local, int Direction>
+HotRegs for_word(HotRegs entry) {
+  HotRegs r = entry;
+  int16_t limit = int16_t(r.pop_int()), initial = int16_t(r.pop_int());
+  FarPtr var = loop_variable<TABLE_D, Local>(r);
+  if (Mem::wraps(var, 2)) return Mem::retry(entry);
+  Mem::poke16(var, uint16_t(initial));
+  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop(r);
+  Mem::poke16(M.stack_seg, push_for_record<Mem>(r, 4), uint16_t(limit));
+  return r;
 }
 
-template <bool Local>
-void for_word_step() {
-  int16_t step = int16_t(pop_int()), limit = int16_t(pop_int()), initial = int16_t(pop_int());
-  poke16(loop_variable<TABLE_D, Local>(), uint16_t(initial));
-  if (step >= 0 ? initial > limit : initial < limit) return skip_loop();
-  uint16_t at = push_for_record(6);
-  set_cs_word(at, uint16_t(step));
-  set_cs_word(uint16_t(at + 2), uint16_t(limit));
+template <class Mem, bool Local>
+HotRegs for_word_step(HotRegs entry) {
+  HotRegs r = entry;
+  int16_t step = int16_t(r.pop_int()), limit = int16_t(r.pop_int()), initial = int16_t(r.pop_int());
+  FarPtr var = loop_variable<TABLE_D, Local>(r);
+  if (Mem::wraps(var, 2)) return Mem::retry(entry);
+  Mem::poke16(var, uint16_t(initial));
+  if (step >= 0 ? initial > limit : initial < limit) return skip_loop(r);
+  uint16_t at = push_for_record<Mem>(r, 6);
+  Mem::poke16(M.stack_seg, at, uint16_t(step));
+  Mem::poke16(M.stack_seg, uint16_t(at + 2), uint16_t(limit));
+  return r;
 }
 
-template <bool Local, int Direction>
-void next_word() {
-  FarPtr var = loop_variable<TABLE_D, Local>();
-  int16_t limit = int16_t(cs_word(record(4)));
+template <class Mem, bool Local, int Direction>
+HotRegs next_word(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = loop_variable<TABLE_D, Local>(r);
+  uint16_t at = record(4);
+  if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
+  int16_t limit = int16_t(Mem::peek16(M.stack_seg, at));
   int16_t value;
-  bool overflow = __builtin_add_overflow(int16_t(peek16(var)), int16_t(Direction), &value);
-  poke16(var, uint16_t(value));
-  next_or_leave(!overflow && (Direction > 0 ? value <= limit : value >= limit), 4);
+  bool overflow = __builtin_add_overflow(int16_t(Mem::peek16(var)), int16_t(Direction), &value);
+  Mem::poke16(var, uint16_t(value));
+  return next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), 4);
 }
 
 // A step of 0 counts as a step down here (unlike the FOR's entry test).
-template <bool Local>
-void next_word_step() {
-  FarPtr var = loop_variable<TABLE_D, Local>();
+template <class Mem, bool Local>
+HotRegs next_word_step(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = loop_variable<TABLE_D, Local>(r);
   uint16_t at = record(6);
-  int16_t step = int16_t(cs_word(at)), limit = int16_t(cs_word(uint16_t(at + 2)));
+  if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 6)) return Mem::retry(entry);
+  int16_t step = int16_t(Mem::peek16(M.stack_seg, at)), limit = int16_t(Mem::peek16(M.stack_seg, uint16_t(at + 2)));
   int16_t value;
-  bool overflow = __builtin_add_overflow(int16_t(peek16(var)), step, &value);
-  poke16(var, uint16_t(value));
-  next_or_leave(!overflow && (step > 0 ? value <= limit : value >= limit), 6);
+  bool overflow = __builtin_add_overflow(int16_t(Mem::peek16(var)), step, &value);
+  Mem::poke16(var, uint16_t(value));
+  return next_or_leave(r, !overflow && (step > 0 ? value <= limit : value >= limit), 6);
 }
 
 // ---- 8-bit unsigned bytes (table E); the step is a signed byte ----
-template <bool Local, int Direction>
-void for_byte() {
-  uint8_t limit = uint8_t(pop_int()), initial = uint8_t(pop_int());
-  poke8(loop_variable<TABLE_E, Local>(), initial);
-  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop();
-  set_cs_word(push_for_record(4), limit);
+template <class Mem, bool Local, int Direction>
+HotRegs for_byte(HotRegs r) {
+  uint8_t limit = uint8_t(r.pop_int()), initial = uint8_t(r.pop_int());
+  Mem::poke8(loop_variable<TABLE_E, Local>(r), initial);
+  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop(r);
+  Mem::poke16(M.stack_seg, push_for_record<Mem>(r, 4), limit);
+  return r;
 }
 
-template <bool Local>
-void for_byte_step() {
-  int8_t step = int8_t(pop_int());
-  uint8_t limit = uint8_t(pop_int()), initial = uint8_t(pop_int());
-  poke8(loop_variable<TABLE_E, Local>(), initial);
-  if (step >= 0 ? initial > limit : initial < limit) return skip_loop();
-  uint16_t at = push_for_record(4);
-  set_cs_word(at, uint16_t(uint8_t(step) | limit << 8));
+template <class Mem, bool Local>
+HotRegs for_byte_step(HotRegs r) {
+  int8_t step = int8_t(r.pop_int());
+  uint8_t limit = uint8_t(r.pop_int()), initial = uint8_t(r.pop_int());
+  Mem::poke8(loop_variable<TABLE_E, Local>(r), initial);
+  if (step >= 0 ? initial > limit : initial < limit) return skip_loop(r);
+  uint16_t at = push_for_record<Mem>(r, 4);
+  Mem::poke16(M.stack_seg, at, uint16_t(uint8_t(step) | limit << 8));
+  return r;
 }
 
-template <bool Local, int Direction>
-void next_byte() {
-  FarPtr var = loop_variable<TABLE_E, Local>();
-  uint8_t limit = uint8_t(cs_word(record(4)));
-  uint8_t old = peek8(var), value = uint8_t(old + Direction);
-  poke8(var, value);
+template <class Mem, bool Local, int Direction>
+HotRegs next_byte(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = loop_variable<TABLE_E, Local>(r);
+  uint16_t at = record(4);
+  if (Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
+  uint8_t limit = uint8_t(Mem::peek16(M.stack_seg, at));
+  uint8_t old = Mem::peek8(var), value = uint8_t(old + Direction);
+  Mem::poke8(var, value);
   bool wrapped = Direction > 0 ? old == 255 : old == 0;
-  next_or_leave(!wrapped && (Direction > 0 ? value <= limit : value >= limit), 4);
+  return next_or_leave(r, !wrapped && (Direction > 0 ? value <= limit : value >= limit), 4);
 }
 
 // Adding a negative step as a byte carries unless the value went below 0;
 // a step of 0 never carries, so such a loop runs once.
-template <bool Local>
-void next_byte_step() {
-  FarPtr var = loop_variable<TABLE_E, Local>();
-  uint16_t rec = cs_word(record(4));
+template <class Mem, bool Local>
+HotRegs next_byte_step(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = loop_variable<TABLE_E, Local>(r);
+  uint16_t at = record(4);
+  if (Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
+  uint16_t rec = Mem::peek16(M.stack_seg, at);
   uint8_t step = uint8_t(rec), limit = uint8_t(rec >> 8);
-  unsigned sum = unsigned(peek8(var)) + step;
+  unsigned sum = unsigned(Mem::peek8(var)) + step;
   uint8_t value = uint8_t(sum);
-  poke8(var, value);
+  Mem::poke8(var, value);
   bool carry = sum > 255;
   bool up = int8_t(step) > 0;
-  next_or_leave((up ? !carry : carry) && (up ? value <= limit : value >= limit), 4);
+  return next_or_leave(r, (up ? !carry : carry) && (up ? value <= limit : value >= limit), 4);
 }
 
 // ---- reals (table A), in the order of real comparisons ----
-constexpr uint64_t kRealOne = 0x3FF0000000000000;
 constexpr uint64_t kRealZero = 0;
 
-template <bool Local, int Direction>
-void for_real() {
-  uint64_t limit = pop_bits(), initial = pop_bits();
-  poke64(loop_variable<TABLE_A, Local>(), initial);
-  if (Direction > 0 ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop();
-  poke64(M.stack_seg, push_for_record(10), limit);
+template <class Mem, bool Local, int Direction>
+HotRegs for_real(HotRegs entry) {
+  HotRegs r = entry;
+  uint64_t limit = r.pop_bits(), initial = r.pop_bits();
+  FarPtr var = loop_variable<TABLE_A, Local>(r);
+  if (Mem::wraps(var, 8)) return Mem::retry(entry);
+  Mem::poke64(var, initial);
+  if (Direction > 0 ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop(r);
+  Mem::poke64(M.stack_seg, push_for_record<Mem>(r, 10), limit);
+  return r;
 }
 
-template <bool Local>
-void for_real_step() {
-  uint64_t step = pop_bits(), limit = pop_bits(), initial = pop_bits();
-  poke64(loop_variable<TABLE_A, Local>(), initial);
-  if (real_ge(step, kRealZero) ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop();
-  uint16_t at = push_for_record(18);
-  poke64(M.stack_seg, at, step);
-  poke64(M.stack_seg, uint16_t(at + 8), limit);
+template <class Mem, bool Local>
+HotRegs for_real_step(HotRegs entry) {
+  HotRegs r = entry;
+  uint64_t step = r.pop_bits(), limit = r.pop_bits(), initial = r.pop_bits();
+  FarPtr var = loop_variable<TABLE_A, Local>(r);
+  if (Mem::wraps(var, 8)) return Mem::retry(entry);
+  Mem::poke64(var, initial);
+  if (real_ge(step, kRealZero) ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop(r);
+  uint16_t at = push_for_record<Mem>(r, 18);
+  Mem::poke64(M.stack_seg, at, step);
+  Mem::poke64(M.stack_seg, uint16_t(at + 8), limit);
+  return r;
 }
 
-template <bool Local, int Direction>
-void next_real() {
-  FarPtr var = loop_variable<TABLE_A, Local>();
-  uint64_t limit = peek64(M.stack_seg, record(10));
-  uint64_t value = Direction > 0 ? real_add(peek64(var), kRealOne) : real_sub(peek64(var), kRealOne);
-  poke64(var, value);
-  next_or_leave(Direction > 0 ? real_le(value, limit) : real_ge(value, limit), 10);
+template <class Mem, bool Local, int Direction>
+HotRegs next_real(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = loop_variable<TABLE_A, Local>(r);
+  uint16_t at = record(10);
+  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 10)) return Mem::retry(entry);
+  uint64_t limit = Mem::peek64(M.stack_seg, at);
+  uint64_t value = Direction > 0 ? real_add(Mem::peek64(var), kRealOne) : real_sub(Mem::peek64(var), kRealOne);
+  Mem::poke64(var, value);
+  return next_or_leave(r, Direction > 0 ? real_le(value, limit) : real_ge(value, limit), 10);
 }
 
-template <bool Local>
-void next_real_step() {
-  FarPtr var = loop_variable<TABLE_A, Local>();
+template <class Mem, bool Local>
+HotRegs next_real_step(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = loop_variable<TABLE_A, Local>(r);
   uint16_t at = record(18);
-  uint64_t step = peek64(M.stack_seg, at), limit = peek64(M.stack_seg, uint16_t(at + 8));
-  uint64_t value = real_add(peek64(var), step);
-  poke64(var, value);
-  next_or_leave(real_ge(step, kRealZero) ? real_le(value, limit) : real_ge(value, limit), 18);
+  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 18)) return Mem::retry(entry);
+  uint64_t step = Mem::peek64(M.stack_seg, at), limit = Mem::peek64(M.stack_seg, uint16_t(at + 8));
+  uint64_t value = real_add(Mem::peek64(var), step);
+  Mem::poke64(var, value);
+  return next_or_leave(r, real_ge(step, kRealZero) ? real_le(value, limit) : real_ge(value, limit), 18);
 }
 
 }  // namespace
 
-#define FOR_NEXT_PAIR(name, fn, ...)                        \
-  void name() { fn<false __VA_OPT__(, ) __VA_ARGS__>(); } \
-  void name##_local() { fn<true __VA_OPT__(, ) __VA_ARGS__>(); }
+#define FOR_NEXT_PAIR(name, fn, ...)                               \
+  HOT_MEMORY_HANDLER(name, fn, false __VA_OPT__(, ) __VA_ARGS__) \
+  HOT_MEMORY_HANDLER(name##_local, fn, true __VA_OPT__(, ) __VA_ARGS__)
 FOR_NEXT_PAIR(op_for_int, for_int, 1)
 FOR_NEXT_PAIR(op_for_int_down, for_int, -1)
 FOR_NEXT_PAIR(op_for_int_step, for_int_step)

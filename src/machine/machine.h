@@ -15,10 +15,10 @@
 namespace qel {
 
 struct Machine {
-  uint16_t ip;                 // offset of the next instruction word in the current code block
+  uint16_t ip;                 // offset of the next instruction word in the current code block (*)
   uint16_t code_seg;           // the current code block
   uint8_t* code;               // host view of code_seg:0000, kept with code_seg
-  uint16_t vsp;                // data-segment offset of the top value-stack slot
+  uint16_t vsp;                // data-segment offset of the top value-stack slot (*)
   uint16_t csp;                // control-stack top in stack_seg; also the frame pointer
   uint16_t current_statement;  // ip just after the latest statement marker
   uint16_t statement_csp;      // csp as the last statement-level change left it
@@ -28,7 +28,20 @@ struct Machine {
   uint16_t stack_paragraphs;   // machine_stack_size
   uint16_t sp;                 // the machine's processor-stack pointer, for the overflow margins
 };
+// (*) stale while a hot handler holds them in host registers (HotRegs).
 extern Machine M;
+
+// The sanitizer build checks that no helper working on M's registers runs
+// while a hot handler holds them (see HotRegs below).
+#ifdef QEL_CHECK_REGISTERS
+extern bool registers_held;
+[[noreturn]] void registers_held_fault();
+inline void expect_registers_in_machine() {
+  if (registers_held) registers_held_fault();
+}
+#else
+inline void expect_registers_in_machine() {}
+#endif
 
 // Event bits, set from interrupt hooks (host signals) and read at statement markers.
 constexpr uint8_t EV_BREAK = 0x80;
@@ -44,6 +57,7 @@ inline void set_code_block(uint16_t seg, uint16_t offset) {
 
 // The next inline operand word.
 inline uint16_t fetch_word() {
+  expect_registers_in_machine();
   uint16_t w;
   std::memcpy(&w, M.code + M.ip, 2);
   M.ip = uint16_t(M.ip + 2);
@@ -66,7 +80,10 @@ inline uint16_t code_word(uint16_t offset) {
 }
 
 // Value-stack slots.  `slot(0)` is the top, `slot(1)` the one below.
-inline uint8_t* slot(int depth = 0) { return ds_ptr(uint16_t(M.vsp - 8 * depth)); }
+inline uint8_t* slot(int depth = 0) {
+  expect_registers_in_machine();
+  return ds_ptr(uint16_t(M.vsp - 8 * depth));
+}
 
 inline int32_t slot_int(const uint8_t* s) {
   int32_t v;
@@ -83,8 +100,14 @@ inline void set_slot_bits(uint8_t* s, uint64_t v) { std::memcpy(s, &v, 8); }
 inline FarPtr slot_far(const uint8_t* s) { return FarPtr(slot_int(s)); }
 inline void set_slot_far(uint8_t* s, FarPtr p) { set_slot_int(s, int32_t(p)); }
 
-inline void push_slot() { M.vsp = uint16_t(M.vsp + 8); }
-inline void drop_slots(int n = 1) { M.vsp = uint16_t(M.vsp - 8 * n); }
+inline void push_slot() {
+  expect_registers_in_machine();
+  M.vsp = uint16_t(M.vsp + 8);
+}
+inline void drop_slots(int n = 1) {
+  expect_registers_in_machine();
+  M.vsp = uint16_t(M.vsp - 8 * n);
+}
 
 inline void push_int(int32_t v) {
   push_slot();
@@ -109,5 +132,110 @@ inline FarPtr pop_far() { return FarPtr(pop_int()); }
 
 // Number of slots above the empty stack.
 inline int value_stack_depth() { return int16_t(M.vsp - M.value_stack_base) / 8; }
+
+// ---- Hot registers ----
+//
+// A hot handler keeps ip and vsp in host registers: it takes them as its
+// argument and returns them, two host registers each way, and M.ip and
+// M.vsp are stale while it runs.  It works through the members below,
+// which mirror the helpers above.  Anything out of line that reads or
+// moves M's registers (calls, string routines that pop their operands,
+// event processing, any plain routine) runs inside on_machine(), which
+// stores the registers before and loads them back after.  A raise needs
+// neither: an error abandons ip and vsp, since the trap resets the value
+// stack and continues in its handler.
+
+// A 16-bit offset in a whole host register: it wraps at every assignment,
+// and the register never holds bits above the offset (a 16-bit field
+// would make the compiler merge partial registers on every instruction).
+class Offset16 {
+ public:
+  Offset16(uint16_t v) : value_(v) {}
+  operator uint16_t() const {
+    if (value_ > 0xFFFF) __builtin_unreachable();
+    return uint16_t(value_);
+  }
+
+ private:
+  uint64_t value_;
+};
+
+struct HotRegs {
+  Offset16 ip;
+  Offset16 vsp;
+
+  // M's registers; they stay stale until store().
+  static HotRegs load() {
+#ifdef QEL_CHECK_REGISTERS
+    registers_held = true;
+#endif
+    return HotRegs{M.ip, M.vsp};
+  }
+  void store() const {
+    M.ip = ip;
+    M.vsp = vsp;
+#ifdef QEL_CHECK_REGISTERS
+    registers_held = false;
+#endif
+  }
+
+  uint16_t fetch_word() {
+    uint16_t w;
+    std::memcpy(&w, M.code + ip, 2);
+    ip = uint16_t(ip + 2);
+    return w;
+  }
+  int16_t fetch_signed() { return int16_t(fetch_word()); }
+  uint32_t fetch_long() {
+    uint32_t lo = fetch_word();
+    return lo | uint32_t(fetch_word()) << 16;
+  }
+  uint64_t fetch_quad() {
+    uint64_t lo = fetch_long();
+    return lo | uint64_t(fetch_long()) << 32;
+  }
+  void skip_words(int n) { ip = uint16_t(ip + 2 * n); }
+  static uint16_t code_word(uint16_t offset) {
+    uint16_t w;
+    std::memcpy(&w, M.code + offset, 2);
+    return w;
+  }
+
+  uint8_t* slot(int depth = 0) const { return ds_ptr(uint16_t(vsp - 8 * depth)); }
+  void push_slot() { vsp = uint16_t(vsp + 8); }
+  void drop_slots(int n = 1) { vsp = uint16_t(vsp - 8 * n); }
+  int32_t top_int() const { return slot_int(slot()); }
+  void set_top_int(int32_t v) const { set_slot_int(slot(), v); }
+  void push_int(int32_t v) {
+    push_slot();
+    set_top_int(v);
+  }
+  int32_t pop_int() {
+    int32_t v = top_int();
+    drop_slots();
+    return v;
+  }
+  void push_bits(uint64_t v) {
+    push_slot();
+    set_slot_bits(slot(), v);
+  }
+  uint64_t pop_bits() {
+    uint64_t v = slot_bits(slot());
+    drop_slots();
+    return v;
+  }
+  void push_far(FarPtr p) { push_int(int32_t(p)); }
+  FarPtr pop_far() { return FarPtr(pop_int()); }
+  int value_stack_depth() const { return int16_t(vsp - M.value_stack_base) / 8; }
+};
+
+// Runs `work` (anything that reads or moves M's registers) with the
+// handler's registers stored in M, and takes them back afterwards.
+template <class Work>
+inline HotRegs on_machine(HotRegs r, Work&& work) {
+  r.store();
+  work();
+  return HotRegs::load();
+}
 
 }  // namespace qel

@@ -50,6 +50,20 @@ void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n) {
   }
 }
 
+#define WRAPPED_ACCESS(bits)                                                 \
+  uint##bits##_t peek##bits##_wrapped(uint16_t seg, uint16_t off) {         \
+    uint##bits##_t v;                                                        \
+    read_block(seg, off, &v, sizeof v);                                      \
+    return v;                                                                \
+  }                                                                          \
+  void poke##bits##_wrapped(uint16_t seg, uint16_t off, uint##bits##_t v) { \
+    write_block(seg, off, &v, sizeof v);                                     \
+  }
+WRAPPED_ACCESS(16)
+WRAPPED_ACCESS(32)
+WRAPPED_ACCESS(64)
+#undef WRAPPED_ACCESS
+
 void clear_memory() { std::memset(memory, 0, sizeof memory); }
 
 }  // namespace qel

@@ -63,35 +63,44 @@ inline bool plain_access(uint16_t seg, uint16_t off, uint32_t n) {
   return off <= 0x10000 - n && !hits_planar_window(linear(seg, off), n);
 }
 
+// The accesses that are not plain, out of line so that the plain ones
+// stay a test and a move.
+uint16_t peek16_wrapped(uint16_t seg, uint16_t off);
+uint32_t peek32_wrapped(uint16_t seg, uint16_t off);
+uint64_t peek64_wrapped(uint16_t seg, uint16_t off);
+void poke16_wrapped(uint16_t seg, uint16_t off, uint16_t v);
+void poke32_wrapped(uint16_t seg, uint16_t off, uint32_t v);
+void poke64_wrapped(uint16_t seg, uint16_t off, uint64_t v);
+
 inline uint16_t peek16(uint16_t seg, uint16_t off) {
+  if (!plain_access(seg, off, 2)) [[unlikely]] return peek16_wrapped(seg, off);
   uint16_t v;
-  if (plain_access(seg, off, 2)) std::memcpy(&v, memory + linear(seg, off), 2);
-  else read_block(seg, off, &v, 2);
+  std::memcpy(&v, memory + linear(seg, off), 2);
   return v;
 }
 inline void poke16(uint16_t seg, uint16_t off, uint16_t v) {
-  if (plain_access(seg, off, 2)) std::memcpy(memory + linear(seg, off), &v, 2);
-  else write_block(seg, off, &v, 2);
+  if (!plain_access(seg, off, 2)) [[unlikely]] return poke16_wrapped(seg, off, v);
+  std::memcpy(memory + linear(seg, off), &v, 2);
 }
 inline uint32_t peek32(uint16_t seg, uint16_t off) {
+  if (!plain_access(seg, off, 4)) [[unlikely]] return peek32_wrapped(seg, off);
   uint32_t v;
-  if (plain_access(seg, off, 4)) std::memcpy(&v, memory + linear(seg, off), 4);
-  else read_block(seg, off, &v, 4);
+  std::memcpy(&v, memory + linear(seg, off), 4);
   return v;
 }
 inline void poke32(uint16_t seg, uint16_t off, uint32_t v) {
-  if (plain_access(seg, off, 4)) std::memcpy(memory + linear(seg, off), &v, 4);
-  else write_block(seg, off, &v, 4);
+  if (!plain_access(seg, off, 4)) [[unlikely]] return poke32_wrapped(seg, off, v);
+  std::memcpy(memory + linear(seg, off), &v, 4);
 }
 inline uint64_t peek64(uint16_t seg, uint16_t off) {
+  if (!plain_access(seg, off, 8)) [[unlikely]] return peek64_wrapped(seg, off);
   uint64_t v;
-  if (plain_access(seg, off, 8)) std::memcpy(&v, memory + linear(seg, off), 8);
-  else read_block(seg, off, &v, 8);
+  std::memcpy(&v, memory + linear(seg, off), 8);
   return v;
 }
 inline void poke64(uint16_t seg, uint16_t off, uint64_t v) {
-  if (plain_access(seg, off, 8)) std::memcpy(memory + linear(seg, off), &v, 8);
-  else write_block(seg, off, &v, 8);
+  if (!plain_access(seg, off, 8)) [[unlikely]] return poke64_wrapped(seg, off, v);
+  std::memcpy(memory + linear(seg, off), &v, 8);
 }
 
 inline uint8_t peek8(FarPtr p) { return peek8(far_seg(p), far_off(p)); }

@@ -6,6 +6,7 @@
 // load sign-extended, bytes zero-extended and flags as -1 for any
 // non-zero byte.
 #include "machine/dispatch.h"
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "values/scalar_updates.h"
 #include "values/variable_access.h"
@@ -30,13 +31,30 @@ int32_t flag_value(uint8_t b) { return b ? -1 : 0; }
     body;                                                   \
   }
 
+// The same as hot handlers over a memory policy (machine/hot_memory.h):
+// BODY works on the registers `r` and reads and writes the U-sized
+// variable through Mem.
+#define HOT_VARIABLE_OP(name, table, U, body)                      \
+  namespace {                                                      \
+  template <class Mem, bool Local>                                 \
+  HotRegs name##_var(HotRegs entry) {                                  \
+    HotRegs r = entry;                                             \
+    FarPtr var = Local ? local_var(r) : global_var(r, table);      \
+    if (Mem::wraps(var, sizeof(U))) return Mem::retry(entry);      \
+    body;                                                          \
+    return r;                                                      \
+  }                                                                \
+  }                                                                \
+  HOT_MEMORY_HANDLER(op_##name##_var, name##_var, false)           \
+  HOT_MEMORY_HANDLER(op_##name##_var_local, name##_var, true)
+
 // Integers (table B).
-VARIABLE_OP(load_int, TABLE_B, push_int(int32_t(peek32(var))))
+HOT_VARIABLE_OP(load_int, TABLE_B, uint32_t, r.push_int(int32_t(Mem::peek32(var))))
 VARIABLE_OP(store_int, TABLE_B, poke32(var, uint32_t(pop_int())))
 VARIABLE_OP(clear_int, TABLE_B, poke32(var, 0))
 VARIABLE_OP(inc_int, TABLE_B, poke32(var, peek32(var) + 1))
 VARIABLE_OP(dec_int, TABLE_B, poke32(var, peek32(var) - 1))
-VARIABLE_OP(add_int, TABLE_B, (update::apply<uint32_t, update::add>(var)))
+HOT_VARIABLE_OP(add_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::add>(r, var)))
 VARIABLE_OP(sub_int, TABLE_B, (update::apply<uint32_t, update::sub>(var)))
 VARIABLE_OP(mul_int, TABLE_B, (update::apply<uint32_t, update::mul>(var)))
 VARIABLE_OP(div_int, TABLE_B, (update::apply<uint32_t, update::div>(var)))

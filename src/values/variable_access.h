@@ -25,6 +25,17 @@ inline FarPtr local_var() {
   return far_ptr(M.stack_seg, uint16_t(M.csp + fetch_word()));
 }
 
+// The same for hot handlers.
+inline FarPtr global_var(HotRegs& r, int table) {
+  uint16_t offset = r.fetch_word();
+  r.skip_words(1);
+  return far_ptr(table_seg(table), offset);
+}
+inline FarPtr local_var(HotRegs& r) {
+  r.skip_words(1);
+  return far_ptr(M.stack_seg, uint16_t(M.csp + r.fetch_word()));
+}
+
 // A variable of a two-variable local twin: a frame offset of 0 names the
 // table, any other the frame.
 inline FarPtr global_or_local_var(int table) {

@@ -50,10 +50,10 @@ TEST_F(Machine, BreakActsAtTheNextStatementMarker) {
   Regs r;
   call_interrupt(0x1B, r);  // Ctrl-Break, as the keyboard raises it
   EXPECT_EQ(pending_events, EV_BREAK);
-  op_handlers[Op::OP_PUSH_1]();  // nothing happens in the middle of a statement
+  run_handler(Op::OP_PUSH_1);  // nothing happens in the middle of a statement
   EXPECT_EQ(pending_events, EV_BREAK);
   try {
-    op_handlers[Op::OP_STATEMENT]();
+    run_handler(Op::OP_STATEMENT);
     FAIL() << "the break did not stop the run";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code, -128);

@@ -1,0 +1,139 @@
+// Emulated-memory accesses for hot handlers.
+//
+// A hot handler must not call out on its common path: a call anywhere in
+// it, even on a rare branch, makes the compiler save and restore host
+// registers on every instruction.  The accessors of pc/memory.h call out
+// in two rare cases, an access that runs past the end of its segment (it
+// wraps to the start) and one that meets the planar window.  So a hot
+// handler that works on emulated memory other than its code and the value
+// stack is a template over a memory policy `Mem`:
+//
+//   Inline<...>  plain host loads and stores, for addresses the handler has
+//                checked with Mem::wraps() before its first side effect;
+//                on a wrap it goes on as Mem::retry(registers at entry).
+//   Full         the accessors of pc/memory.h; wraps() is always false.
+//
+// HOT_MEMORY_HANDLER(name, body, args...) defines handler `name` as
+// body<Inline<...>, args...>, and as body<Full, args...> (out of line)
+// while a planar window is mapped or when the inline form retries.
+//
+//   template <class Mem> HotRegs load_thing(HotRegs entry) {
+//     HotRegs r = entry;  // (this way round the compiler keeps both in registers)
+//     FarPtr var = global_var(r, TABLE_B);
+//     if (Mem::wraps(var, 4)) return Mem::retry(entry);
+//     r.push_int(int32_t(Mem::peek32(var)));
+//     return r;
+//   }
+//   HOT_MEMORY_HANDLER(op_load_thing, load_thing)
+//
+// An inline access is inside the memory array whatever its address (a
+// segment's last offset plus 8 bytes is within the array's slack); the
+// sanitizer build also stops on an inline access that was not checked.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "machine/machine.h"
+#include "pc/memory.h"
+
+namespace qel {
+
+// The value stack is in the data segment, which no planar window reaches.
+static_assert(linear(kDataSeg, 0xFFFF) + 8 < kPlanarWindow);
+
+#ifdef QEL_CHECK_REGISTERS
+[[noreturn]] void unchecked_inline_access(uint16_t seg, uint16_t off);
+#endif
+
+template <HotRegs (*Retry)(HotRegs)>
+struct Inline {
+  static bool wraps(uint16_t, uint16_t off, unsigned n) { return off > 0x10000 - n; }
+  static bool wraps(FarPtr p, unsigned n) { return far_off(p) > 0x10000 - n; }
+  // (by reference: taken by value here, the registers would go through the host stack)
+  static HotRegs retry(const HotRegs& entry) { return Retry(entry); }
+
+  template <typename U>
+  static U load(uint16_t seg, uint16_t off) {
+    expect_checked(seg, off, sizeof(U));
+    U v;
+    std::memcpy(&v, memory + linear(seg, off), sizeof v);
+    return v;
+  }
+  template <typename U>
+  static void store(uint16_t seg, uint16_t off, U v) {
+    expect_checked(seg, off, sizeof(U));
+    std::memcpy(memory + linear(seg, off), &v, sizeof v);
+  }
+  static void expect_checked([[maybe_unused]] uint16_t seg, [[maybe_unused]] uint16_t off,
+                             [[maybe_unused]] unsigned n) {
+#ifdef QEL_CHECK_REGISTERS
+    if (wraps(seg, off, n) || planar_window_mapped) unchecked_inline_access(seg, off);
+#endif
+  }
+
+  static uint8_t peek8(uint16_t seg, uint16_t off) { return load<uint8_t>(seg, off); }
+  static uint16_t peek16(uint16_t seg, uint16_t off) { return load<uint16_t>(seg, off); }
+  static uint32_t peek32(uint16_t seg, uint16_t off) { return load<uint32_t>(seg, off); }
+  static uint64_t peek64(uint16_t seg, uint16_t off) { return load<uint64_t>(seg, off); }
+  static void poke8(uint16_t seg, uint16_t off, uint8_t v) { store(seg, off, v); }
+  static void poke16(uint16_t seg, uint16_t off, uint16_t v) { store(seg, off, v); }
+  static void poke32(uint16_t seg, uint16_t off, uint32_t v) { store(seg, off, v); }
+  static void poke64(uint16_t seg, uint16_t off, uint64_t v) { store(seg, off, v); }
+
+#define QEL_FAR_FORMS                                                                 \
+  static uint8_t peek8(FarPtr p) { return peek8(far_seg(p), far_off(p)); }           \
+  static uint16_t peek16(FarPtr p) { return peek16(far_seg(p), far_off(p)); }        \
+  static uint32_t peek32(FarPtr p) { return peek32(far_seg(p), far_off(p)); }        \
+  static uint64_t peek64(FarPtr p) { return peek64(far_seg(p), far_off(p)); }        \
+  static void poke8(FarPtr p, uint8_t v) { poke8(far_seg(p), far_off(p), v); }       \
+  static void poke16(FarPtr p, uint16_t v) { poke16(far_seg(p), far_off(p), v); }    \
+  static void poke32(FarPtr p, uint32_t v) { poke32(far_seg(p), far_off(p), v); }    \
+  static void poke64(FarPtr p, uint64_t v) { poke64(far_seg(p), far_off(p), v); }    \
+  template <typename U>                                                               \
+  static U peek_as(FarPtr p) {                                                        \
+    if constexpr (sizeof(U) == 1) return peek8(p);                                    \
+    else if constexpr (sizeof(U) == 2) return peek16(p);                              \
+    else if constexpr (sizeof(U) == 4) return peek32(p);                              \
+    else return peek64(p);                                                            \
+  }                                                                                   \
+  static void poke_as(FarPtr p, uint8_t v) { poke8(p, v); }                           \
+  static void poke_as(FarPtr p, uint16_t v) { poke16(p, v); }                         \
+  static void poke_as(FarPtr p, uint32_t v) { poke32(p, v); }                         \
+  static void poke_as(FarPtr p, uint64_t v) { poke64(p, v); }
+  QEL_FAR_FORMS
+};
+
+struct Full {
+  static constexpr bool wraps(uint16_t, uint16_t, unsigned) { return false; }
+  static constexpr bool wraps(FarPtr, unsigned) { return false; }
+  static HotRegs retry(const HotRegs& entry) { return entry; }  // never called: nothing wraps
+
+  static uint8_t peek8(uint16_t seg, uint16_t off) { return qel::peek8(seg, off); }
+  static uint16_t peek16(uint16_t seg, uint16_t off) { return qel::peek16(seg, off); }
+  static uint32_t peek32(uint16_t seg, uint16_t off) { return qel::peek32(seg, off); }
+  static uint64_t peek64(uint16_t seg, uint16_t off) { return qel::peek64(seg, off); }
+  static void poke8(uint16_t seg, uint16_t off, uint8_t v) { qel::poke8(seg, off, v); }
+  static void poke16(uint16_t seg, uint16_t off, uint16_t v) { qel::poke16(seg, off, v); }
+  static void poke32(uint16_t seg, uint16_t off, uint32_t v) { qel::poke32(seg, off, v); }
+  static void poke64(uint16_t seg, uint16_t off, uint64_t v) { qel::poke64(seg, off, v); }
+  QEL_FAR_FORMS
+};
+#undef QEL_FAR_FORMS
+
+// The full-memory form of a hot handler, kept out of line so that its
+// calls stay out of the inline form.
+template <HotRegs (*Body)(HotRegs)>
+[[gnu::noinline]] HotRegs with_full_memory(HotRegs r) {
+  return Body(r);
+}
+
+#define HOT_MEMORY_HANDLER(name, body, ...)                                    \
+  HotRegs name(HotRegs r) {                                                    \
+    constexpr auto full = with_full_memory<body<Full __VA_OPT__(, ) __VA_ARGS__>>; \
+    if (planar_window_mapped) [[unlikely]]                                     \
+      return full(r);                                                          \
+    return body<Inline<full> __VA_OPT__(, ) __VA_ARGS__>(r);                   \
+  }
+
+}  // namespace qel
