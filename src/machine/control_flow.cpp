@@ -1,8 +1,10 @@
 // Jumps, IF, the condition loops, EXIT and GOTO.  Every target is an
-// offset in the current code block, written by the link pass.
+// offset in the current code block, written by the link pass.  All but
+// GOTO are hot handlers.
 #include "machine/control_stack.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "startup/program_file.h"
 #include "startup/symbol_tables.h"
@@ -11,32 +13,55 @@ namespace qel {
 
 namespace {
 
-inline void jump() { M.ip = code_word(M.ip); }
-inline void skip_target() { M.ip = uint16_t(M.ip + 2); }
-inline void jump_if(bool taken) {
-  if (taken) jump();
-  else skip_target();
+inline void jump(HotRegs& r) { r.ip = r.code_word(r.ip); }
+inline void skip_target(HotRegs& r) { r.skip_words(1); }
+inline void jump_if(HotRegs& r, bool taken) {
+  if (taken) jump(r);
+  else skip_target(r);
 }
 
+// EXIT out of a FOR loop also removes the loop's record.
+template <class Mem>
+HotRegs exit_for_if(HotRegs entry) {
+  HotRegs r = entry;
+  if (r.pop_int() == 0) {
+    skip_target(r);
+    return r;
+  }
+  uint16_t tag_at = uint16_t(M.csp - 2);
+  if (Mem::wraps(M.stack_seg, tag_at, 2)) return Mem::retry(entry);
+  M.csp = uint16_t(M.csp - (2 - int16_t(Mem::peek16(M.stack_seg, tag_at))));
+  M.statement_csp = M.csp;
+  jump(r);
+  M.current_statement = r.ip;
+  return r;
+}
 
 }  // namespace
 
-void op_jump() { jump(); }
-void op_no_action() {}
-void op_skip_operand() { skip_target(); }
-
-void op_if() { jump_if(pop_int() == 0); }
-void op_until() { jump_if(pop_int() == 0); }
-void op_exit_if() { jump_if(pop_int() != 0); }
-
-// EXIT out of a FOR loop also removes the loop's record.
-void op_exit_for_if() {
-  if (pop_int() == 0) return skip_target();
-  M.csp = uint16_t(M.csp - (2 - int16_t(top_tag())));
-  M.statement_csp = M.csp;
-  jump();
-  M.current_statement = M.ip;
+HotRegs op_jump(HotRegs r) {
+  jump(r);
+  return r;
 }
+HotRegs op_no_action(HotRegs r) { return r; }
+HotRegs op_skip_operand(HotRegs r) {
+  skip_target(r);
+  return r;
+}
+
+HotRegs op_if(HotRegs r) {
+  jump_if(r, r.pop_int() == 0);
+  return r;
+}
+HotRegs op_until(HotRegs r) {
+  jump_if(r, r.pop_int() == 0);
+  return r;
+}
+HotRegs op_exit_if(HotRegs r) {
+  jump_if(r, r.pop_int() != 0);
+  return r;
+}
+HOT_MEMORY_HANDLER(op_exit_for_if, exit_for_if)
 
 // A label entry: code position (4), DATA position (4), two local-storage
 // counts (2 + 2), the FOR nesting at the label as a negative byte count (2).

@@ -46,13 +46,13 @@ inline uint16_t push_for_record(HotRegs& r, int size) {
   M.statement_csp = M.csp;
   return at;
 }
-inline HotRegs skip_loop(HotRegs r) {
+inline HotRegs skip_loop(HotRegs& r) {
   r.ip = r.code_word(r.ip);
   return r;
 }
 
 // The NEXT goes on with the body, or leaves the loop and removes the record.
-inline HotRegs next_or_leave(HotRegs r, bool again, int size) {
+inline HotRegs next_or_leave(HotRegs& r, bool again, int size) {
   if (again) {
     r.ip = r.code_word(r.ip);
     return r;

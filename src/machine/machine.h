@@ -160,7 +160,7 @@ class Offset16 {
   uint64_t value_;
 };
 
-struct HotRegs {
+struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its registers)
   Offset16 ip;
   Offset16 vsp;
 

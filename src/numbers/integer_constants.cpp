@@ -1,14 +1,23 @@
-// Opcodes that push integer constants.
+// Opcodes that push integer constants (hot handlers).
 #include "machine/dispatch.h"
 #include "machine/machine.h"
 
 namespace qel {
 
-void op_push_int() { push_int(int32_t(fetch_long())); }
-void op_push_word() { push_int(fetch_word()); }
+HotRegs op_push_int(HotRegs r) {
+  r.push_int(int32_t(r.fetch_long()));
+  return r;
+}
+HotRegs op_push_word(HotRegs r) {
+  r.push_int(r.fetch_word());
+  return r;
+}
 
 #define PUSH_CONSTANT(name, value) \
-  void name() { push_int(value); }
+  HotRegs name(HotRegs r) {        \
+    r.push_int(value);             \
+    return r;                      \
+  }
 PUSH_CONSTANT(op_push_0, 0)
 PUSH_CONSTANT(op_push_1, 1)
 PUSH_CONSTANT(op_push_2, 2)

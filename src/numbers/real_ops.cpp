@@ -1,5 +1,6 @@
 // Opcodes of real arithmetic: literals, the four operations, comparisons,
-// conversions to and from integers and the rounding functions.
+// conversions to and from integers and the rounding functions.  All of
+// them are hot handlers.
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
@@ -9,31 +10,31 @@ namespace qel {
 
 namespace {
 
-inline uint64_t top_real() { return slot_bits(slot()); }
-inline void set_top_real(uint64_t v) { set_slot_bits(slot(), v); }
-inline void set_top_truth(bool t) { set_slot_int(slot(), t ? -1 : 0); }
+inline uint64_t top_real(const HotRegs& r) { return slot_bits(r.slot()); }
+inline void set_top_real(const HotRegs& r, uint64_t v) { set_slot_bits(r.slot(), v); }
+inline void set_top_truth(const HotRegs& r, bool t) { r.set_top_int(t ? -1 : 0); }
 
 // A := f(A, B), B popped.
 template <uint64_t (*F)(uint64_t, uint64_t)>
-inline void binary_real() {
-  uint64_t b = pop_bits();
-  set_top_real(F(top_real(), b));
+inline void binary_real(HotRegs& r) {
+  uint64_t b = r.pop_bits();
+  set_top_real(r, F(top_real(r), b));
 }
 // top := f(top, literal).
 template <uint64_t (*F)(uint64_t, uint64_t)>
-inline void binary_real_literal() {
-  uint64_t lit = fetch_quad();
-  set_top_real(F(top_real(), lit));
+inline void binary_real_literal(HotRegs& r) {
+  uint64_t lit = r.fetch_quad();
+  set_top_real(r, F(top_real(r), lit));
 }
 template <bool (*F)(uint64_t, uint64_t)>
-inline void compare_real() {
-  uint64_t b = pop_bits();
-  set_top_truth(F(top_real(), b));
+inline void compare_real(HotRegs& r) {
+  uint64_t b = r.pop_bits();
+  set_top_truth(r, F(top_real(r), b));
 }
 template <bool (*F)(uint64_t, uint64_t)>
-inline void compare_real_literal() {
-  uint64_t lit = fetch_quad();
-  set_top_truth(F(top_real(), lit));
+inline void compare_real_literal(HotRegs& r) {
+  uint64_t lit = r.fetch_quad();
+  set_top_truth(r, F(top_real(r), lit));
 }
 
 bool real_ne(uint64_t a, uint64_t b) { return a != b; }
@@ -63,93 +64,99 @@ uint64_t round_decimals(uint64_t x, int n) {
 
 }  // namespace
 
-void op_push_real() { push_bits(fetch_quad()); }
-void op_push_real_short() { push_bits(uint64_t(fetch_word()) << 48); }
-void op_push_pi() { push_bits(kRealPi); }
-void op_dup() {
-  uint64_t top = top_real();
-  push_bits(top);
+HotRegs op_push_real(HotRegs r) { r.push_bits(r.fetch_quad()); return r; }
+HotRegs op_push_real_short(HotRegs r) { r.push_bits(uint64_t(r.fetch_word()) << 48); return r; }
+HotRegs op_push_pi(HotRegs r) { r.push_bits(kRealPi); return r; }
+HotRegs op_dup(HotRegs r) {
+  uint64_t top = top_real(r);
+  r.push_bits(top);
+  return r;
 }
 
-void op_add_real() { binary_real<real_add>(); }
-void op_sub_real() { binary_real<real_sub>(); }
-void op_mul_real() { binary_real<real_mul>(); }
-void op_div_real() { binary_real<real_div>(); }
-void op_add_real_lit() { binary_real_literal<real_add>(); }
-void op_sub_real_lit() { binary_real_literal<real_sub>(); }
-void op_mul_real_lit() { binary_real_literal<real_mul>(); }
-void op_div_real_lit() { binary_real_literal<real_div>(); }
-void op_inc_real() { set_top_real(real_add(top_real(), kRealOne)); }
-void op_dec_real() { set_top_real(real_add(top_real(), kRealMinusOne)); }
-void op_mod_real() { binary_real<real_mod>(); }
-void op_floordiv_real() { binary_real<real_floor_div>(); }
-void op_min_real() { binary_real<real_min>(); }
-void op_max_real() { binary_real<real_max>(); }
+HotRegs op_add_real(HotRegs r) { binary_real<real_add>(r); return r; }
+HotRegs op_sub_real(HotRegs r) { binary_real<real_sub>(r); return r; }
+HotRegs op_mul_real(HotRegs r) { binary_real<real_mul>(r); return r; }
+HotRegs op_div_real(HotRegs r) { binary_real<real_div>(r); return r; }
+HotRegs op_add_real_lit(HotRegs r) { binary_real_literal<real_add>(r); return r; }
+HotRegs op_sub_real_lit(HotRegs r) { binary_real_literal<real_sub>(r); return r; }
+HotRegs op_mul_real_lit(HotRegs r) { binary_real_literal<real_mul>(r); return r; }
+HotRegs op_div_real_lit(HotRegs r) { binary_real_literal<real_div>(r); return r; }
+HotRegs op_inc_real(HotRegs r) { set_top_real(r, real_add(top_real(r), kRealOne)); return r; }
+HotRegs op_dec_real(HotRegs r) { set_top_real(r, real_add(top_real(r), kRealMinusOne)); return r; }
+HotRegs op_mod_real(HotRegs r) { binary_real<real_mod>(r); return r; }
+HotRegs op_floordiv_real(HotRegs r) { binary_real<real_floor_div>(r); return r; }
+HotRegs op_min_real(HotRegs r) { binary_real<real_min>(r); return r; }
+HotRegs op_max_real(HotRegs r) { binary_real<real_max>(r); return r; }
 
-void op_neg_real() { set_top_real(real_neg(top_real())); }
-void op_abs_real() { set_top_real(top_real() & ~kRealSign); }
+HotRegs op_neg_real(HotRegs r) { set_top_real(r, real_neg(top_real(r))); return r; }
+HotRegs op_abs_real(HotRegs r) { set_top_real(r, top_real(r) & ~kRealSign); return r; }
 
-void op_twice_real() {
-  uint64_t x = top_real();
+HotRegs op_twice_real(HotRegs r) {
+  uint64_t x = top_real(r);
   int e = real_exponent(x);
-  if (e == 0) return;
+  if (e == 0) return r;
   if (e >= kRealMaxExponent) real_overflow();
-  set_top_real(x + kRealHidden);
+  set_top_real(r, x + kRealHidden);
+  return r;
 }
 
-void op_half_real() {
-  uint64_t x = top_real();
+HotRegs op_half_real(HotRegs r) {
+  uint64_t x = top_real(r);
   int e = real_exponent(x);
-  if (e == 0) return;
-  set_top_real(e == 1 ? 0 : x - kRealHidden);
+  if (e == 0) return r;
+  set_top_real(r, e == 1 ? 0 : x - kRealHidden);
+  return r;
 }
 
-void op_floor_real() { set_top_real(real_floor(top_real())); }
-void op_ceil_real() { set_top_real(real_ceil(top_real())); }
-void op_fix_real() { set_top_real(real_fix(top_real())); }
-void op_round_real() { set_top_real(real_round(top_real())); }
-void op_frac_real() { set_top_real(real_frac(top_real())); }
+HotRegs op_floor_real(HotRegs r) { set_top_real(r, real_floor(top_real(r))); return r; }
+HotRegs op_ceil_real(HotRegs r) { set_top_real(r, real_ceil(top_real(r))); return r; }
+HotRegs op_fix_real(HotRegs r) { set_top_real(r, real_fix(top_real(r))); return r; }
+HotRegs op_round_real(HotRegs r) { set_top_real(r, real_round(top_real(r))); return r; }
+HotRegs op_frac_real(HotRegs r) { set_top_real(r, real_frac(top_real(r))); return r; }
 
-void op_round_decimals() {
-  int n = int16_t(pop_int());
-  set_top_real(round_decimals(top_real(), n));
+HotRegs op_round_decimals(HotRegs r) {
+  int n = int16_t(r.pop_int());
+  set_top_real(r, round_decimals(top_real(r), n));
+  return r;
 }
 
-void op_sgn_real() {
-  uint16_t top = real_top_word(top_real());
-  set_slot_int(slot(), top == 0 ? 0 : (top & 0x8000) ? -1 : 1);
+HotRegs op_sgn_real(HotRegs r) {
+  uint16_t top = real_top_word(top_real(r));
+  set_slot_int(r.slot(), top == 0 ? 0 : (top & 0x8000) ? -1 : 1);
+  return r;
 }
 
-void op_real_to_int() { set_slot_int(slot(), real_to_int(top_real())); }
-void op_real_to_int_round() { set_slot_int(slot(), real_to_int_rounded(top_real())); }
-void op_int_to_real() { set_top_real(int_to_real(slot_int(slot()))); }
+HotRegs op_real_to_int(HotRegs r) { set_slot_int(r.slot(), real_to_int(top_real(r))); return r; }
+HotRegs op_real_to_int_round(HotRegs r) { set_slot_int(r.slot(), real_to_int_rounded(top_real(r))); return r; }
+HotRegs op_int_to_real(HotRegs r) { set_top_real(r, int_to_real(slot_int(r.slot()))); return r; }
 
-void op_eq_real() { compare_real<real_eq>(); }
-void op_ne_real() { compare_real<real_ne>(); }
-void op_gt_real() { compare_real<real_gt>(); }
-void op_ge_real() { compare_real<real_ge>(); }
-void op_lt_real() { compare_real<real_lt>(); }
-void op_le_real() { compare_real<real_le>(); }
-void op_eq_real_lit() { compare_real_literal<real_eq>(); }
-void op_ne_real_lit() { compare_real_literal<real_ne>(); }
-void op_gt_real_lit() { compare_real_literal<real_gt>(); }
-void op_ge_real_lit() { compare_real_literal<real_ge>(); }
-void op_lt_real_lit() { compare_real_literal<real_lt>(); }
-void op_le_real_lit() { compare_real_literal<real_le>(); }
+HotRegs op_eq_real(HotRegs r) { compare_real<real_eq>(r); return r; }
+HotRegs op_ne_real(HotRegs r) { compare_real<real_ne>(r); return r; }
+HotRegs op_gt_real(HotRegs r) { compare_real<real_gt>(r); return r; }
+HotRegs op_ge_real(HotRegs r) { compare_real<real_ge>(r); return r; }
+HotRegs op_lt_real(HotRegs r) { compare_real<real_lt>(r); return r; }
+HotRegs op_le_real(HotRegs r) { compare_real<real_le>(r); return r; }
+HotRegs op_eq_real_lit(HotRegs r) { compare_real_literal<real_eq>(r); return r; }
+HotRegs op_ne_real_lit(HotRegs r) { compare_real_literal<real_ne>(r); return r; }
+HotRegs op_gt_real_lit(HotRegs r) { compare_real_literal<real_gt>(r); return r; }
+HotRegs op_ge_real_lit(HotRegs r) { compare_real_literal<real_ge>(r); return r; }
+HotRegs op_lt_real_lit(HotRegs r) { compare_real_literal<real_lt>(r); return r; }
+HotRegs op_le_real_lit(HotRegs r) { compare_real_literal<real_le>(r); return r; }
 
 // The comparisons with zero look at the top word only.
-void op_eq0_real() { set_top_truth(real_top_word(top_real()) == 0); }
-void op_ne0_real() { set_top_truth(real_top_word(top_real()) != 0); }
-void op_gt0_real() { set_top_truth(int16_t(real_top_word(top_real())) > 0); }
-void op_le0_real() { set_top_truth(int16_t(real_top_word(top_real())) <= 0); }
-void op_ge0_real() { set_top_truth(!real_is_negative(top_real())); }
-void op_lt0_real() { set_top_truth(real_is_negative(top_real())); }
+HotRegs op_eq0_real(HotRegs r) { set_top_truth(r, real_top_word(top_real(r)) == 0); return r; }
+HotRegs op_ne0_real(HotRegs r) { set_top_truth(r, real_top_word(top_real(r)) != 0); return r; }
+HotRegs op_gt0_real(HotRegs r) { set_top_truth(r, int16_t(real_top_word(top_real(r))) > 0); return r; }
+HotRegs op_le0_real(HotRegs r) { set_top_truth(r, int16_t(real_top_word(top_real(r))) <= 0); return r; }
+HotRegs op_ge0_real(HotRegs r) { set_top_truth(r, !real_is_negative(top_real(r))); return r; }
+HotRegs op_lt0_real(HotRegs r) { set_top_truth(r, real_is_negative(top_real(r))); return r; }
 
 // Equal after both patterns are rounded to their top 48 bits.
-void op_near_eq_real() {
-  uint64_t b = pop_bits();
-  uint64_t a = top_real();
-  set_top_truth((a + 0x8000) >> 16 == (b + 0x8000) >> 16);
+HotRegs op_near_eq_real(HotRegs r) {
+  uint64_t b = r.pop_bits();
+  uint64_t a = top_real(r);
+  set_top_truth(r, (a + 0x8000) >> 16 == (b + 0x8000) >> 16);
+  return r;
 }
 
 void op_math_trap() { raise(kErrMath2); }
