@@ -1,6 +1,8 @@
 // Real variables and references updated with the machine's real
-// arithmetic, and singles read and written through an address.
+// arithmetic, and singles read and written through an address (hot
+// handlers over a memory policy, machine/hot_memory.h).
 #include "machine/dispatch.h"
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "numbers/real.h"
 #include "values/variable_access.h"
@@ -8,13 +10,6 @@
 namespace qel {
 
 namespace {
-
-// The real at p := op(it, top); the top is popped.  Operands stay on the
-// stack when the arithmetic fails.
-template <uint64_t (*Op)(uint64_t stored, uint64_t top)> void update_real(FarPtr p) {
-  poke64(p, Op(peek64(p), slot_bits(slot())));
-  drop_slots();
-}
 
 uint64_t plus_one(uint64_t v, uint64_t) { return real_add(v, kRealOne); }
 uint64_t minus_one(uint64_t v, uint64_t) { return real_sub(v, kRealOne); }
@@ -24,50 +19,71 @@ uint64_t minus_top(uint64_t v, uint64_t top) { return real_sub(v, top); }
 uint64_t top_times(uint64_t v, uint64_t top) { return real_mul(top, v); }
 uint64_t over_top(uint64_t v, uint64_t top) { return real_div(v, top); }
 
-// Adds 1 or -1 to the real at p; nothing is popped.
-template <uint64_t (*Op)(uint64_t, uint64_t)> void step_real(FarPtr p) { poke64(p, Op(peek64(p), 0)); }
+// The variable := op(it, top), the top popped (Pops 1), or op(it, 0) with
+// nothing popped (Pops 0).  Operands stay on the stack when the arithmetic
+// fails.
+template <class Mem, uint64_t (*Op)(uint64_t stored, uint64_t top), int Pops, bool Local>
+HotRegs update_variable(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr var = Local ? local_var(r) : global_var(r, TABLE_A);
+  if (Mem::wraps(var, 8)) return Mem::retry(entry);
+  Mem::poke64(var, Op(Mem::peek64(var), Pops ? slot_bits(r.slot()) : 0));
+  r.drop_slots(Pops);
+  return r;
+}
 
-// A (below the top) is the address, B the operand; pops both.
-template <uint64_t (*Op)(uint64_t, uint64_t)> void update_real_reference() {
-  FarPtr target = slot_far(slot(1));
-  update_real<Op>(target);
-  drop_slots();
+// The same through the address in slot Pops (below the operand, if any);
+// pops the address and the operand once the arithmetic has succeeded.
+template <class Mem, uint64_t (*Op)(uint64_t, uint64_t), int Pops>
+HotRegs update_reference(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr target = slot_far(r.slot(Pops));
+  if (Mem::wraps(target, 8)) return Mem::retry(entry);
+  Mem::poke64(target, Op(Mem::peek64(target), Pops ? slot_bits(r.slot()) : 0));
+  r.drop_slots(Pops + 1);
+  return r;
+}
+
+template <class Mem>
+HotRegs load_single(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr at = slot_far(r.slot());
+  if (Mem::wraps(at, 4)) return Mem::retry(entry);
+  set_slot_bits(r.slot(), SingleToReal(Mem::peek32(at)));
+  return r;
+}
+// Error 5 when the real is too large for a single.
+template <class Mem>
+HotRegs store_single(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr at = slot_far(r.slot(1));
+  if (Mem::wraps(at, 4)) return Mem::retry(entry);
+  Mem::poke32(at, RealToSingle(slot_bits(r.slot())));
+  r.drop_slots(2);
+  return r;
 }
 
 }  // namespace
 
-void op_inc_real_var() { step_real<plus_one>(global_var(TABLE_A)); }
-void op_inc_real_var_local() { step_real<plus_one>(local_var()); }
-void op_dec_real_var() { step_real<minus_one>(global_var(TABLE_A)); }
-void op_dec_real_var_local() { step_real<minus_one>(local_var()); }
-void op_add_real_var() { update_real<top_plus>(global_var(TABLE_A)); }
-void op_add_real_var_local() { update_real<top_plus>(local_var()); }
-void op_sub_real_var() { update_real<minus_top>(global_var(TABLE_A)); }
-void op_sub_real_var_local() { update_real<minus_top>(local_var()); }
-void op_mul_real_var() { update_real<top_times>(global_var(TABLE_A)); }
-void op_mul_real_var_local() { update_real<top_times>(local_var()); }
-void op_div_real_var() { update_real<over_top>(global_var(TABLE_A)); }
-void op_div_real_var_local() { update_real<over_top>(local_var()); }
+#define REAL_VARIABLE_OP(name, op, pops)                                   \
+  HOT_MEMORY_HANDLER(op_##name##_real_var, update_variable, op, pops, false) \
+  HOT_MEMORY_HANDLER(op_##name##_real_var_local, update_variable, op, pops, true)
+REAL_VARIABLE_OP(inc, plus_one, 0)
+REAL_VARIABLE_OP(dec, minus_one, 0)
+REAL_VARIABLE_OP(add, top_plus, 1)
+REAL_VARIABLE_OP(sub, minus_top, 1)
+REAL_VARIABLE_OP(mul, top_times, 1)
+REAL_VARIABLE_OP(div, over_top, 1)
+#undef REAL_VARIABLE_OP
 
-// The address is popped only once the arithmetic has succeeded.
-void op_inc_real_ref() {
-  step_real<plus_one>(slot_far(slot()));
-  drop_slots();
-}
-void op_dec_real_ref() {
-  step_real<minus_one>(slot_far(slot()));
-  drop_slots();
-}
-void op_add_real_ref() { update_real_reference<plus_top>(); }
-void op_sub_real_ref() { update_real_reference<minus_top>(); }
-void op_mul_real_ref() { update_real_reference<top_times>(); }
-void op_div_real_ref() { update_real_reference<over_top>(); }
+HOT_MEMORY_HANDLER(op_inc_real_ref, update_reference, plus_one, 0)
+HOT_MEMORY_HANDLER(op_dec_real_ref, update_reference, minus_one, 0)
+HOT_MEMORY_HANDLER(op_add_real_ref, update_reference, plus_top, 1)
+HOT_MEMORY_HANDLER(op_sub_real_ref, update_reference, minus_top, 1)
+HOT_MEMORY_HANDLER(op_mul_real_ref, update_reference, top_times, 1)
+HOT_MEMORY_HANDLER(op_div_real_ref, update_reference, over_top, 1)
 
-void op_load_single_ref() { set_slot_bits(slot(), SingleToReal(peek32(slot_far(slot())))); }
-// Error 5 when the real is too large for a single.
-void op_store_single_ref() {
-  poke32(slot_far(slot(1)), RealToSingle(slot_bits(slot())));
-  drop_slots(2);
-}
+HOT_MEMORY_HANDLER(op_load_single_ref, load_single)
+HOT_MEMORY_HANDLER(op_store_single_ref, store_single)
 
 }  // namespace qel

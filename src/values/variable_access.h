@@ -44,6 +44,12 @@ inline FarPtr global_or_local_var(int table) {
   return frame ? far_ptr(M.stack_seg, uint16_t(M.csp + frame)) : far_ptr(table_seg(table), offset);
 }
 
+inline FarPtr global_or_local_var(HotRegs& r, int table) {
+  uint16_t offset = r.fetch_word();
+  uint16_t frame = r.fetch_word();
+  return frame ? far_ptr(M.stack_seg, uint16_t(M.csp + frame)) : far_ptr(table_seg(table), offset);
+}
+
 // A far address n bytes further on, wrapping inside its segment.
 inline FarPtr far_add(FarPtr p, uint32_t n) { return far_ptr(far_seg(p), uint16_t(far_off(p) + n)); }
 
