@@ -4,6 +4,7 @@
 // variables; a store's value is the top slot, its subscripts lie below.
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "values/arrays.h"
 #include "values/string_heap.h"
@@ -12,78 +13,155 @@ namespace qel {
 
 namespace {
 
-// How each element type moves between its storage and a slot.
-struct RealElement {
+// How each element type moves between its storage (the `size` bytes at
+// `at`, element e) and a slot, through a memory policy.
+template <class Mem> struct RealElement {
   static constexpr ArrayType type = kRealArray;
-  static void load(uint8_t* s, FarPtr d, uint32_t e) { set_slot_bits(s, peek64(element_address(d, type, e))); }
-  static void store(FarPtr d, uint32_t e, const uint8_t* s) { poke64(element_address(d, type, e), slot_bits(s)); }
+  static constexpr unsigned size = 8;
+  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_bits(s, Mem::peek64(at)); }
+  static void store(FarPtr at, uint32_t, const uint8_t* s) { Mem::poke64(at, slot_bits(s)); }
 };
-struct IntElement {
+template <class Mem> struct IntElement {
   static constexpr ArrayType type = kIntArray;
-  static void load(uint8_t* s, FarPtr d, uint32_t e) { set_slot_int(s, int32_t(peek32(element_address(d, type, e)))); }
-  static void store(FarPtr d, uint32_t e, const uint8_t* s) { poke32(element_address(d, type, e), uint32_t(slot_int(s))); }
+  static constexpr unsigned size = 4;
+  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_int(s, int32_t(Mem::peek32(at))); }
+  static void store(FarPtr at, uint32_t, const uint8_t* s) { Mem::poke32(at, uint32_t(slot_int(s))); }
 };
-struct WordElement {
+template <class Mem> struct WordElement {
   static constexpr ArrayType type = kWordArray;
-  static void load(uint8_t* s, FarPtr d, uint32_t e) { set_slot_int(s, int16_t(peek16(element_address(d, type, e)))); }
-  static void store(FarPtr d, uint32_t e, const uint8_t* s) { poke16(element_address(d, type, e), uint16_t(slot_int(s))); }
+  static constexpr unsigned size = 2;
+  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_int(s, int16_t(Mem::peek16(at))); }
+  static void store(FarPtr at, uint32_t, const uint8_t* s) { Mem::poke16(at, uint16_t(slot_int(s))); }
 };
-struct ByteElement {
+template <class Mem> struct ByteElement {
   static constexpr ArrayType type = kByteArray;
-  static void load(uint8_t* s, FarPtr d, uint32_t e) { set_slot_int(s, peek8(element_address(d, type, e))); }
-  static void store(FarPtr d, uint32_t e, const uint8_t* s) { poke8(element_address(d, type, e), uint8_t(slot_int(s))); }
+  static constexpr unsigned size = 1;
+  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_int(s, Mem::peek8(at)); }
+  static void store(FarPtr at, uint32_t, const uint8_t* s) { Mem::poke8(at, uint8_t(slot_int(s))); }
 };
 // Flags load as -1 or 0 and store true for any non-zero value.
-struct FlagElement {
+template <class Mem> struct FlagElement {
   static constexpr ArrayType type = kFlagArray;
-  static void load(uint8_t* s, FarPtr d, uint32_t e) { set_slot_int(s, load_flag_element(d, e) ? -1 : 0); }
-  static void store(FarPtr d, uint32_t e, const uint8_t* s) { store_flag_element(d, e, slot_int(s) != 0); }
+  static constexpr unsigned size = 1;
+  static void load(uint8_t* s, FarPtr at, uint32_t e) { set_slot_int(s, Mem::peek8(at) & flag_mask(e) ? -1 : 0); }
+  static void store(FarPtr at, uint32_t e, const uint8_t* s) {
+    uint8_t b = Mem::peek8(at);
+    Mem::poke8(at, slot_int(s) ? b | flag_mask(e) : b & ~flag_mask(e));
+  }
 };
-// A string element is pushed as its owner location; a store assigns.
-struct StringElement {
+// A string element is pushed as its owner location; a store assigns (a
+// plain handler: it allocates).
+template <class Mem> struct StringElement {
   static constexpr ArrayType type = kStringArray;
-  static void load(uint8_t* s, FarPtr d, uint32_t e) { set_slot_far(s, element_address(d, type, e)); }
-  static void store(FarPtr d, uint32_t e, const uint8_t* s) { AssignString(element_address(d, type, e), slot_far(s)); }
+  static constexpr unsigned size = 0;
+  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_far(s, at); }
+  static void store(FarPtr at, uint32_t, const uint8_t* s) { AssignString(at, slot_far(s)); }
 };
 
 // An element reference: the address, and for flags the bit in byte 4.
-void set_element_reference(uint8_t* s, ArrayType t, FarPtr d, uint32_t e) {
-  set_slot_far(s, element_address(d, t, e));
+void set_element_reference(uint8_t* s, ArrayType t, FarPtr at, uint32_t e) {
+  set_slot_far(s, at);
   if (t == kFlagArray) s[4] = uint8_t(e & 7);
 }
 
-template <class E> void load_1() {
-  FarPtr d = array_operand(E::type);
-  E::load(slot(), d, element_number_1(d, slot_int(slot())));
+// The element loads, stores and references are hot handlers over a memory
+// policy (machine/hot_memory.h): they check the descriptor and the element
+// before they touch either.
+template <class Mem> bool descriptor_wraps(FarPtr d) { return Mem::wraps(d, kDescriptorSize); }
+
+template <class Mem, template <class> class Element>
+HotRegs load_1(HotRegs entry) {
+  using E = Element<Mem>;
+  HotRegs r = entry;
+  FarPtr d = array_operand(r, E::type);
+  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  uint32_t e = element_number_1<Mem>(d, r.top_int());
+  FarPtr at = element_address<Mem>(d, E::type, e);
+  if (Mem::wraps(at, E::size)) return Mem::retry(entry);
+  E::load(r.slot(), at, e);
+  return r;
 }
-template <class E> void store_1() {
-  FarPtr d = array_operand(E::type);
-  E::store(d, element_number_1(d, slot_int(slot(1))), slot());
+template <class Mem, template <class> class Element>
+HotRegs store_1(HotRegs entry) {
+  using E = Element<Mem>;
+  HotRegs r = entry;
+  FarPtr d = array_operand(r, E::type);
+  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  uint32_t e = element_number_1<Mem>(d, slot_int(r.slot(1)));
+  FarPtr at = element_address<Mem>(d, E::type, e);
+  if (Mem::wraps(at, E::size)) return Mem::retry(entry);
+  E::store(at, e, r.slot());
+  r.drop_slots(2);
+  return r;
+}
+template <class Mem, template <class> class Element>
+HotRegs load_n(HotRegs entry) {
+  using E = Element<Mem>;
+  HotRegs r = entry;
+  FarPtr d = array_operand(r, E::type);
+  int n = r.fetch_word();
+  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  uint32_t e = element_number_n(d, n, r.vsp);
+  FarPtr at = element_address<Mem>(d, E::type, e);
+  if (Mem::wraps(at, E::size)) return Mem::retry(entry);
+  r.drop_slots(n - 1);
+  E::load(r.slot(), at, e);
+  return r;
+}
+template <class Mem, template <class> class Element>
+HotRegs store_n(HotRegs entry) {
+  using E = Element<Mem>;
+  HotRegs r = entry;
+  FarPtr d = array_operand(r, E::type);
+  int n = r.fetch_word();
+  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  uint32_t e = element_number_n(d, n, uint16_t(r.vsp - 8));
+  FarPtr at = element_address<Mem>(d, E::type, e);
+  if (Mem::wraps(at, E::size)) return Mem::retry(entry);
+  E::store(at, e, r.slot());
+  r.drop_slots(n + 1);
+  return r;
+}
+template <class Mem, ArrayType T>
+HotRegs reference_1(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr d = array_operand(r, T);
+  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  uint32_t e = element_number_1<Mem>(d, r.top_int());
+  set_element_reference(r.slot(), T, element_address<Mem>(d, T, e), e);
+  return r;
+}
+template <class Mem, ArrayType T>
+HotRegs reference_n(HotRegs entry) {
+  HotRegs r = entry;
+  FarPtr d = array_operand(r, T);
+  int n = r.fetch_word();
+  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  uint32_t e = element_number_n(d, n, r.vsp);
+  r.drop_slots(n - 1);
+  set_element_reference(r.slot(), T, element_address<Mem>(d, T, e), e);
+  return r;
+}
+HotRegs push_array_reference(HotRegs r, ArrayType t) {
+  FarPtr d = array_operand(r, t);
+  r.push_far(d);
+  r.slot()[4] = t;
+  return r;
+}
+
+// The string element store, as a plain handler.
+void store_string_1() {
+  FarPtr d = array_operand(kStringArray);
+  uint32_t e = element_number_1(d, slot_int(slot(1)));
+  AssignString(element_address(d, kStringArray, e), slot_far(slot()));
   drop_slots(2);
 }
-template <class E> void load_n() {
-  FarPtr d = array_operand(E::type);
+void store_string_n() {
+  FarPtr d = array_operand(kStringArray);
   int n = fetch_word();
-  uint32_t e = element_number_n(d, n, 0);
-  drop_slots(n - 1);
-  E::load(slot(), d, e);
-}
-template <class E> void store_n() {
-  FarPtr d = array_operand(E::type);
-  int n = fetch_word();
-  E::store(d, element_number_n(d, n, 1), slot());
+  uint32_t e = element_number_n(d, n, uint16_t(M.vsp - 8));
+  AssignString(element_address(d, kStringArray, e), slot_far(slot()));
   drop_slots(n + 1);
-}
-template <ArrayType T> void reference_1() {
-  FarPtr d = array_operand(T);
-  set_element_reference(slot(), T, d, element_number_1(d, slot_int(slot())));
-}
-template <ArrayType T> void reference_n() {
-  FarPtr d = array_operand(T);
-  int n = fetch_word();
-  uint32_t e = element_number_n(d, n, 0);
-  drop_slots(n - 1);
-  set_element_reference(slot(), T, d, e);
 }
 
 template <ArrayType T> void dimension_1() {
@@ -100,12 +178,6 @@ template <ArrayType T> void dimension_n() {
   drop_slots(n);
 }
 
-template <ArrayType T> void push_array_reference() {
-  FarPtr d = array_operand(T);
-  push_far(d);
-  slot()[4] = T;
-}
-
 // The element type of an array reference (error 30 for a code that is none).
 ArrayType reference_type(const uint8_t* s) {
   uint8_t t = array_ref_type(s);
@@ -113,9 +185,10 @@ ArrayType reference_type(const uint8_t* s) {
   return ArrayType(t);
 }
 
-template <class E> void fill_elements(FarPtr d, const uint8_t* value) {
+template <template <class> class Element> void fill_elements(FarPtr d, const uint8_t* value) {
+  using E = Element<Full>;
   uint32_t n = array_element_count(d);
-  for (uint32_t e = 0; e < n; e++) E::store(d, e, value);
+  for (uint32_t e = 0; e < n; e++) E::store(element_address(d, E::type, e), e, value);
 }
 // Flags are filled a byte at a time.
 void fill_flags(FarPtr d, bool value) {
@@ -131,26 +204,31 @@ void fill_strings(FarPtr d, FarPtr value) {
 
 }  // namespace
 
-#define ELEMENT_OPCODES(name, E)                                           \
-  void op_load_##name##_elem() { load_1<E>(); }                           \
-  void op_store_##name##_elem() { store_1<E>(); }                         \
-  void op_load_##name##_elem_n() { load_n<E>(); }                         \
-  void op_store_##name##_elem_n() { store_n<E>(); }                       \
-  void op_dim_##name() { dimension_1<E::type>(); }                         \
-  void op_dim_##name##_n() { dimension_n<E::type>(); }                     \
-  void op_erase_##name() { erase_array(array_operand(E::type), E::type); } \
-  void op_array_ref_##name() { push_array_reference<E::type>(); }
-ELEMENT_OPCODES(real, RealElement)
-ELEMENT_OPCODES(int, IntElement)
-ELEMENT_OPCODES(flag, FlagElement)
-ELEMENT_OPCODES(word, WordElement)
-ELEMENT_OPCODES(byte, ByteElement)
+#define ELEMENT_OPCODES(name, E)                                                   \
+  HOT_MEMORY_HANDLER(op_load_##name##_elem, load_1, E)                             \
+  HOT_MEMORY_HANDLER(op_load_##name##_elem_n, load_n, E)                           \
+  void op_dim_##name() { dimension_1<E<Full>::type>(); }                           \
+  void op_dim_##name##_n() { dimension_n<E<Full>::type>(); }                       \
+  void op_erase_##name() { erase_array(array_operand(E<Full>::type), E<Full>::type); } \
+  HotRegs op_array_ref_##name(HotRegs r) { return push_array_reference(r, E<Full>::type); }
+#define NUMBER_ELEMENT_OPCODES(name, E)                  \
+  ELEMENT_OPCODES(name, E)                               \
+  HOT_MEMORY_HANDLER(op_store_##name##_elem, store_1, E) \
+  HOT_MEMORY_HANDLER(op_store_##name##_elem_n, store_n, E)
+NUMBER_ELEMENT_OPCODES(real, RealElement)
+NUMBER_ELEMENT_OPCODES(int, IntElement)
+NUMBER_ELEMENT_OPCODES(flag, FlagElement)
+NUMBER_ELEMENT_OPCODES(word, WordElement)
+NUMBER_ELEMENT_OPCODES(byte, ByteElement)
 ELEMENT_OPCODES(str, StringElement)
+void op_store_str_elem() { store_string_1(); }
+void op_store_str_elem_n() { store_string_n(); }
+#undef NUMBER_ELEMENT_OPCODES
 #undef ELEMENT_OPCODES
 
-#define REFERENCE_OPCODES(name, T)                             \
-  void op_addr_##name##_elem() { reference_1<T>(); }          \
-  void op_addr_##name##_elem_n() { reference_n<T>(); }
+#define REFERENCE_OPCODES(name, T)                          \
+  HOT_MEMORY_HANDLER(op_addr_##name##_elem, reference_1, T) \
+  HOT_MEMORY_HANDLER(op_addr_##name##_elem_n, reference_n, T)
 REFERENCE_OPCODES(real, kRealArray)
 REFERENCE_OPCODES(int, kIntArray)
 REFERENCE_OPCODES(flag, kFlagArray)

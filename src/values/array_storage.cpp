@@ -82,14 +82,15 @@ uint32_t array_element_count(FarPtr d) {
 
 void raise_subscript_error(FarPtr d) { raise(array_dimensions(d) != 1 ? kErrNotOneDimension : kErrIndexTooBig); }
 
-uint32_t element_number_n(FarPtr d, int n, int depth) {
+uint32_t element_number_n(FarPtr d, int n, uint16_t last) {
   int dims = array_dimensions(d);
   if (dims == 0) raise(kErrNotOneDimension);
   if (dims != n) raise(kErrDimensionCount);
-  if (n == 1) return element_number_1(d, slot_int(slot(depth)));
+  auto subscript = [&](int below_last) { return slot_int(ds_ptr(uint16_t(last - 8 * below_last))); };
+  if (n == 1) return element_number_1(d, subscript(0));
   uint32_t e = 0;
   for (int k = n; k >= 1; k--) {  // i1 + e1 * (i2 + e2 * (...)), from the last dimension
-    uint32_t i = uint32_t(slot_int(slot(depth + n - k)) - array_lower_bound);
+    uint32_t i = uint32_t(subscript(n - k) - array_lower_bound);
     uint16_t extent = array_extent(d, k);
     if (i >= extent) raise(kErrIndexTooBig);
     e = i + extent * e;

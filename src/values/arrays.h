@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "pc/memory.h"
 #include "startup/program_file.h"
@@ -35,16 +36,21 @@ constexpr int kMaxDimensions = 6;
 extern int16_t array_lower_bound;
 
 // ---- Descriptor fields ----
-inline uint8_t array_dimensions(FarPtr d) { return peek8(d); }
-inline uint8_t array_chunks(FarPtr d) { return peek8(far_add(d, 1)); }
-inline uint32_t array_count_1d(FarPtr d) { return peek32(far_add(d, 2)); }
+// Read through a memory policy (machine/hot_memory.h): the full accessors,
+// or a hot handler's inline ones once it has checked that the 16 bytes of
+// the descriptor do not run past their segment's end.
+constexpr int kDescriptorSize = 16;
+template <class Mem = Full> inline uint8_t array_dimensions(FarPtr d) { return Mem::peek8(d); }
+template <class Mem = Full> inline uint8_t array_chunks(FarPtr d) { return Mem::peek8(far_add(d, 1)); }
+template <class Mem = Full> inline uint32_t array_count_1d(FarPtr d) { return Mem::peek32(far_add(d, 2)); }
 inline uint16_t array_extent(FarPtr d, int k) { return peek16(far_add(d, 2 * k)); }
-inline uint16_t array_storage(FarPtr d) { return peek16(far_add(d, 14)); }
+template <class Mem = Full> inline uint16_t array_storage(FarPtr d) { return Mem::peek16(far_add(d, 14)); }
 // Total number of elements (0 when not dimensioned).
 uint32_t array_element_count(FarPtr d);
 
 // The descriptor named by the operand word of the instruction.
 inline FarPtr array_operand(ArrayType t) { return far_ptr(table_seg(array_table(t)), fetch_word()); }
+inline FarPtr array_operand(HotRegs& r, ArrayType t) { return far_ptr(table_seg(array_table(t)), r.fetch_word()); }
 
 // Array references in a slot.
 inline FarPtr array_ref_descriptor(const uint8_t* s) { return slot_far(s); }
@@ -54,26 +60,30 @@ inline bool is_null_array_ref(const uint8_t* s) { return far_seg(slot_far(s)) ==
 // ---- Elements ----
 
 // Far address of the byte holding element number e (flags: e / 8; the bit
-// is e % 8).  The element number must be below the element count.
+// is e % 8).  The element number must be below the element count.  (A
+// chunk-table entry is at an even offset, so it never runs past the end.)
+template <class Mem = Full>
 inline FarPtr element_address(FarPtr d, ArrayType t, uint32_t e) {
   uint64_t byte = t == kFlagArray ? e >> 3 : uint64_t(e) * kElementBytes[t];
-  uint16_t seg = array_storage(d);
-  if (array_chunks(d)) seg = peek16(seg, uint16_t(2 * (byte >> 16)));
+  uint16_t seg = array_storage<Mem>(d);
+  if (array_chunks<Mem>(d)) seg = Mem::peek16(seg, uint16_t(2 * (byte >> 16)));
   return far_ptr(seg, uint16_t(byte));
 }
 
 // Element number of one subscript: error 8 unless the array has one
 // dimension, 9 when the subscript is out of range.
 [[noreturn]] void raise_subscript_error(FarPtr d);
+template <class Mem = Full>
 inline uint32_t element_number_1(FarPtr d, int32_t subscript) {
   uint32_t e = uint32_t(subscript - array_lower_bound);
-  if (array_dimensions(d) != 1 || e >= array_count_1d(d)) raise_subscript_error(d);
+  if (array_dimensions<Mem>(d) != 1 || e >= array_count_1d<Mem>(d)) raise_subscript_error(d);
   return e;
 }
 // Element number of n subscripts on the value stack, the first deepest
-// and the last at `depth`: 8 for an array not dimensioned, 11 for another
-// number of dimensions, 9 for a subscript out of range.
-uint32_t element_number_n(FarPtr d, int n, int depth);
+// and the last in the slot at data-segment offset `last`: 8 for an array
+// not dimensioned, 11 for another number of dimensions, 9 for a subscript
+// out of range.
+uint32_t element_number_n(FarPtr d, int n, uint16_t last);
 
 // Flag elements: bit e % 8 of the byte at element_address.
 inline uint8_t flag_mask(uint32_t e) { return uint8_t(1u << (e & 7)); }
