@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machine/dispatch.h"
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
 #include "numbers/real.h"
@@ -39,84 +40,98 @@ Argument pop_argument() {
 
 }  // namespace
 
-// ---- LOCAL ----
-void op_local_int() {
-  uint16_t at = slot_at();
-  poke32(M.stack_seg, at, 0);
-  put_tag(at, 4, kTagIntValue);
-}
-void op_local_real() {
-  uint16_t at = slot_at();
-  poke64(M.stack_seg, at, 0);
-  put_tag(at, 8, kTagRealValue);
-}
-void op_local_small() {  // word, byte and flag
-  uint16_t at = slot_at();
-  set_cs_word(at, 0);
-  put_tag(at, 2, kTagSmallValue);
-}
-
-// ---- value parameters, converted to the parameter's type ----
+// ---- LOCAL and value parameters ----
+//
+// These are hot handlers over a memory policy (machine/hot_memory.h).
+// Each builds one slot of `size` bytes (value and tag) and first checks it
+// and the argument, if any.
 namespace {
 
+// The slot at the frame offset of the instruction's second operand.
+uint16_t slot_at(HotRegs& r) {
+  r.skip_words(1);
+  return uint16_t(M.csp + r.fetch_word());
+}
+
+template <class Mem, int ValueSize, uint16_t Tag>
+HotRegs local_value(HotRegs entry) {
+  HotRegs r = entry;
+  uint16_t at = slot_at(r);
+  if (Mem::wraps(M.stack_seg, at, ValueSize + 2)) return Mem::retry(entry);
+  if constexpr (ValueSize == 8) Mem::poke64(M.stack_seg, at, 0);
+  else if constexpr (ValueSize == 4) Mem::poke32(M.stack_seg, at, 0);
+  else Mem::poke16(M.stack_seg, at, 0);
+  Mem::poke16(M.stack_seg, uint16_t(at + ValueSize), Tag);
+  return r;
+}
+
 // An integer argument of any integer type, widened as its type says.
+template <class Mem>
 int32_t integer_argument(const Argument& a) {
   switch (a.type) {
-    case kArgInt: return int32_t(peek32(a.address));
-    case kArgWord: return int16_t(peek16(a.address));
-    case kArgByte: return peek8(a.address);
-    case kArgFlag: return peek8(a.address) ? -1 : 0;
-    case kArgReal: return real_to_int(peek64(a.address));
+    case kArgInt: return int32_t(Mem::peek32(a.address));
+    case kArgWord: return int16_t(Mem::peek16(a.address));
+    case kArgByte: return Mem::peek8(a.address);
+    case kArgFlag: return Mem::peek8(a.address) ? -1 : 0;
+    case kArgReal: return real_to_int(Mem::peek64(a.address));
     default: raise(kErrParameterMismatch);  // a string or an array
-
   }
+}
+
+// A flag is 0 for a zero argument and -1 otherwise; a byte is copied.
+template <class Mem>
+uint8_t flag_argument(const Argument& a) {
+  switch (a.type) {
+    case kArgReal: return Mem::peek64(a.address) ? 0xFF : 0;
+    case kArgFlag:
+    case kArgByte: return Mem::peek8(a.address);
+    default: return integer_argument<Mem>(a) ? 0xFF : 0;
+  }
+}
+
+// The bytes an argument of this type code occupies (8 at most; a string or
+// an array reads none before its error).
+constexpr unsigned argument_size(uint8_t type) {
+  return type == kArgReal ? 8 : type == kArgInt ? 4 : type == kArgWord ? 2 : 1;
+}
+
+enum class Param { Real, Int, Word, Byte, Flag };
+template <class Mem, Param P>
+HotRegs value_parameter(HotRegs entry) {
+  constexpr int size = P == Param::Real ? 8 : P == Param::Int ? 4 : 2;
+  HotRegs r = entry;
+  uint16_t at = slot_at(r);
+  uint8_t type = r.slot()[0];
+  r.drop_slots();
+  Argument a{r.pop_far(), type};
+  if (Mem::wraps(M.stack_seg, at, size + 2) || Mem::wraps(a.address, argument_size(type))) return Mem::retry(entry);
+  if constexpr (P == Param::Real) {
+    Mem::poke64(M.stack_seg, at, a.type == kArgReal ? Mem::peek64(a.address) : int_to_real(integer_argument<Mem>(a)));
+    Mem::poke16(M.stack_seg, uint16_t(at + 8), kTagRealValue);
+  } else if constexpr (P == Param::Int) {
+    Mem::poke32(M.stack_seg, at, uint32_t(integer_argument<Mem>(a)));
+    Mem::poke16(M.stack_seg, uint16_t(at + 4), kTagIntValue);
+  } else {
+    uint16_t v = P == Param::Word   ? uint16_t(integer_argument<Mem>(a))
+                 : P == Param::Byte ? uint8_t(integer_argument<Mem>(a))
+                                    : flag_argument<Mem>(a);
+    Mem::poke16(M.stack_seg, at, v);
+    Mem::poke16(M.stack_seg, uint16_t(at + 2), kTagSmallValue);
+  }
+  return r;
 }
 
 }  // namespace
 
-void op_param_real() {
-  uint16_t at = slot_at();
-  Argument a = pop_argument();
-  uint64_t value = a.type == kArgReal ? peek64(a.address) : int_to_real(integer_argument(a));
-  poke64(M.stack_seg, at, value);
-  put_tag(at, 8, kTagRealValue);
-}
+HOT_MEMORY_HANDLER(op_local_int, local_value, 4, kTagIntValue)
+HOT_MEMORY_HANDLER(op_local_real, local_value, 8, kTagRealValue)
+HOT_MEMORY_HANDLER(op_local_small, local_value, 2, kTagSmallValue)  // word, byte and flag
 
-void op_param_int() {
-  uint16_t at = slot_at();
-  int32_t value = integer_argument(pop_argument());
-  poke32(M.stack_seg, at, uint32_t(value));
-  put_tag(at, 4, kTagIntValue);
-}
-
-void op_param_word() {
-  uint16_t at = slot_at();
-  Argument a = pop_argument();
-  set_cs_word(at, uint16_t(integer_argument(a)));
-  put_tag(at, 2, kTagSmallValue);
-}
-
-void op_param_byte() {
-  uint16_t at = slot_at();
-  Argument a = pop_argument();
-  set_cs_word(at, uint8_t(integer_argument(a)));
-  put_tag(at, 2, kTagSmallValue);
-}
-
-// A flag is 0 for a zero argument and -1 otherwise; a byte is copied.
-void op_param_flag() {
-  uint16_t at = slot_at();
-  Argument a = pop_argument();
-  uint8_t value;
-  switch (a.type) {
-    case kArgReal: value = peek64(a.address) ? 0xFF : 0; break;
-    case kArgFlag:
-    case kArgByte: value = peek8(a.address); break;
-    default: value = integer_argument(a) ? 0xFF : 0; break;
-  }
-  set_cs_word(at, value);
-  put_tag(at, 2, kTagSmallValue);
-}
+HOT_MEMORY_HANDLER(op_param_real, value_parameter, Param::Real)
+HOT_MEMORY_HANDLER(op_param_int, value_parameter, Param::Int)
+HOT_MEMORY_HANDLER(op_param_word, value_parameter, Param::Word)
+HOT_MEMORY_HANDLER(op_param_byte, value_parameter, Param::Byte)
+HOT_MEMORY_HANDLER(op_param_flag, value_parameter, Param::Flag)
 
 // A string local starts as the empty string; a string parameter gets its
 // own copy of the argument (a temporary hands its block over).

@@ -10,6 +10,7 @@
 #include "machine/data_segment.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/hot_memory.h"
 #include "machine/local_slots.h"
 #include "machine/machine.h"
 #include "startup/program_file.h"
@@ -43,14 +44,14 @@ void enter_procedure(FarPtr entry, int args, uint16_t ret_seg, uint16_t ret_off)
 }
 
 // Operands: procedure (byte offset in M), argument count.
-void op_call() {
+namespace {
+void op_call_plain() {
   FarPtr entry = entry_point(TABLE_M, fetch_word());
   int args = fetch_signed();
   if (far_seg(entry) == 0) raise(kErrProcedureUndefined);
   enter_procedure(entry, args, M.code_seg, M.ip);
 }
 
-namespace {
 void call_function(int table) {
   FarPtr entry = entry_point(table, fetch_word());
   int args = fetch_signed();
@@ -58,10 +59,45 @@ void call_function(int table) {
   if (far_seg(entry) == 0) raise(kErrFunctionUndefined);
   enter_procedure(entry, args, M.code_seg, M.ip);
 }
+void call_function_t() { call_function(TABLE_T); }
+void call_function_u() { call_function(TABLE_U); }
+
+// The common call as a hot handler: a defined procedure or function with
+// the declared number of arguments and room on the stack.  Anything else
+// is the plain routine's, which raises the errors.  (The new frame stays
+// below the processor stack, so it never runs past the segment end.)
+template <class Mem, int Table, void (*Plain)(), bool CountsSlots>
+HotRegs call(HotRegs entry) {
+  HotRegs r = entry;
+  uint16_t symbol = r.fetch_word();
+  int args = r.fetch_signed();
+  if (!table_holds(Table, symbol, 4) || (CountsSlots && r.value_stack_depth() >= kMaxExpressionSlots))
+    return on_machine(entry, Plain);
+  FarPtr target = Mem::peek32(table_seg(Table), symbol);
+  uint16_t seg = far_seg(target), at = far_off(target);
+  if (seg == 0 || at < 4) return on_machine(entry, Plain);
+  int declared = int16_t(Mem::peek16(seg, uint16_t(at - 4)));
+  int16_t locals = int16_t(Mem::peek16(seg, uint16_t(at - 2)));
+  uint16_t frame = M.csp;
+  uint32_t top = uint32_t(frame) + kReturnFrameSize + uint32_t(locals < 0 ? -locals : 0);
+  if (declared != args || top + kCallMargin > M.sp) return on_machine(entry, Plain);
+  Mem::poke16(M.stack_seg, frame, r.ip);
+  Mem::poke16(M.stack_seg, uint16_t(frame + 2), M.code_seg);
+  Mem::poke16(M.stack_seg, uint16_t(frame + 4), kTagReturnFrame);
+  for (uint32_t p = frame + kReturnFrameSize; p < top; p += 2) Mem::poke16(M.stack_seg, uint16_t(p), kTagFiller);
+  M.csp = uint16_t(top);
+  M.code_seg = seg;
+  M.code = memory + linear(seg, 0);
+  r.ip = at;
+  M.statement_csp = M.procedure_base = M.csp;
+  M.current_statement = at;
+  return r;
+}
 }  // namespace
 
-void op_call_fn() { call_function(TABLE_T); }
-void op_call_fn_str() { call_function(TABLE_U); }
+HOT_MEMORY_HANDLER(op_call, call, TABLE_M, op_call_plain, false)
+HOT_MEMORY_HANDLER(op_call_fn, call, TABLE_T, call_function_t, true)
+HOT_MEMORY_HANDLER(op_call_fn_str, call, TABLE_U, call_function_u, true)
 
 // Operand n, then n entries of an opcode word and a procedure operand.  The
 // integer on top (kept there) chooses the entry.
@@ -78,7 +114,8 @@ void op_on_call() {
   enter_procedure(entry, 0, M.code_seg, after);
 }
 
-void op_return() {
+namespace {
+void return_from_procedure() {
   for (;;) {
     uint16_t tag = top_tag();
     if (tag == kTagReturnFrame) break;
@@ -92,11 +129,47 @@ void op_return() {
   M.statement_csp = M.procedure_base = M.csp;
 }
 
+// The common return as a hot handler: value slots, fillers and FOR records
+// above the frame are dropped inline; the other slots (references,
+// strings, arrays) and a stack without a frame are the plain routine's.
+template <class Mem>
+HotRegs return_inline(HotRegs r) {
+  uint16_t csp = M.csp;
+  for (;;) {
+    if (csp < 2) break;
+    uint16_t tag = Mem::peek16(M.stack_seg, uint16_t(csp - 2));
+    int16_t t = int16_t(tag);
+    int size;
+    if (t < 0) size = 2 - t;  // FOR record
+    else if (tag <= kTagIntValue) size = tag;
+    else if (tag == kTagRealValue) size = 10;
+    else break;
+    if (tag == kTagReturnFrame) {
+      if (csp < kReturnFrameSize) break;
+      csp = uint16_t(csp - kReturnFrameSize);
+      uint16_t offset = Mem::peek16(M.stack_seg, csp), seg = Mem::peek16(M.stack_seg, uint16_t(csp + 2));
+      M.csp = M.statement_csp = M.procedure_base = csp;
+      M.code_seg = seg;
+      M.code = memory + linear(seg, 0);
+      r.ip = offset;
+      M.current_statement = offset;
+      return r;
+    }
+    if (size > csp || (tag & 1)) break;
+    csp = uint16_t(csp - size);
+  }
+  M.csp = csp;
+  return on_machine(r, return_from_procedure);
+}
+}  // namespace
+
+HOT_MEMORY_HANDLER(op_return, return_inline)
+
 // A LOCAL string being returned is copied out before the return releases it.
 void op_return_str() {
   FarPtr owner = slot_far(slot());
   if (far_seg(owner) == M.stack_seg) set_slot_far(slot(), new_temp_string(StringBytes(owner).view()));
-  op_return();
+  return_from_procedure();
 }
 
 void op_end_function() { raise(kErrEndFunctionExecuted); }
