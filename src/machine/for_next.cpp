@@ -27,10 +27,10 @@ namespace {
 
 // The loop variable: a global of the table, or a local at csp + frame offset.
 template <int Table, bool Local>
-inline FarPtr loop_variable(HotRegs& r) {
+inline Far loop_variable(HotRegs& r) {
   uint16_t symbol = r.fetch_word(), frame = r.fetch_word();
-  if constexpr (Local) return far_ptr(M.stack_seg, uint16_t(M.csp + frame));
-  else return far_ptr(table_seg(Table), symbol);
+  if constexpr (Local) return Far(M.stack_seg, uint16_t(M.csp + frame));
+  else return Far(table_seg(Table), symbol);
 }
 
 // The FOR enters the loop: a record of `size` bytes goes on the stack (the
@@ -71,7 +71,7 @@ template <class Mem, bool Local, int Direction>
 HotRegs for_int(HotRegs entry) {
   HotRegs r = entry;
   int32_t limit = r.pop_int(), initial = r.pop_int();
-  FarPtr var = loop_variable<TABLE_B, Local>(r);
+  Far var = loop_variable<TABLE_B, Local>(r);
   if (Mem::wraps(var, 4)) return Mem::retry(entry);
   Mem::poke32(var, uint32_t(initial));
   if (Direction > 0 ? initial > limit : initial < limit) return skip_loop(r);
@@ -83,7 +83,7 @@ template <class Mem, bool Local>
 HotRegs for_int_step(HotRegs entry) {
   HotRegs r = entry;
   int32_t step = r.pop_int(), limit = r.pop_int(), initial = r.pop_int();
-  FarPtr var = loop_variable<TABLE_B, Local>(r);
+  Far var = loop_variable<TABLE_B, Local>(r);
   if (Mem::wraps(var, 4)) return Mem::retry(entry);
   Mem::poke32(var, uint32_t(initial));
   if (step >= 0 ? initial > limit : initial < limit) return skip_loop(r);
@@ -96,7 +96,7 @@ HotRegs for_int_step(HotRegs entry) {
 template <class Mem, bool Local, int Direction>
 HotRegs next_int(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = loop_variable<TABLE_B, Local>(r);
+  Far var = loop_variable<TABLE_B, Local>(r);
   uint16_t at = record(6);
   if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 6)) return Mem::retry(entry);
   int32_t limit = int32_t(Mem::peek32(M.stack_seg, at));
@@ -109,7 +109,7 @@ HotRegs next_int(HotRegs entry) {
 template <class Mem, bool Local>
 HotRegs next_int_step(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = loop_variable<TABLE_B, Local>(r);
+  Far var = loop_variable<TABLE_B, Local>(r);
   uint16_t at = record(10);
   if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 10)) return Mem::retry(entry);
   int32_t step = int32_t(Mem::peek32(M.stack_seg, at)), limit = int32_t(Mem::peek32(M.stack_seg, uint16_t(at + 4)));
@@ -124,7 +124,7 @@ template <class Mem, bool Local, int Direction>
 HotRegs for_word(HotRegs entry) {
   HotRegs r = entry;
   int16_t limit = int16_t(r.pop_int()), initial = int16_t(r.pop_int());
-  FarPtr var = loop_variable<TABLE_D, Local>(r);
+  Far var = loop_variable<TABLE_D, Local>(r);
   if (Mem::wraps(var, 2)) return Mem::retry(entry);
   Mem::poke16(var, uint16_t(initial));
   if (Direction > 0 ? initial > limit : initial < limit) return skip_loop(r);
@@ -136,7 +136,7 @@ template <class Mem, bool Local>
 HotRegs for_word_step(HotRegs entry) {
   HotRegs r = entry;
   int16_t step = int16_t(r.pop_int()), limit = int16_t(r.pop_int()), initial = int16_t(r.pop_int());
-  FarPtr var = loop_variable<TABLE_D, Local>(r);
+  Far var = loop_variable<TABLE_D, Local>(r);
   if (Mem::wraps(var, 2)) return Mem::retry(entry);
   Mem::poke16(var, uint16_t(initial));
   if (step >= 0 ? initial > limit : initial < limit) return skip_loop(r);
@@ -149,7 +149,7 @@ HotRegs for_word_step(HotRegs entry) {
 template <class Mem, bool Local, int Direction>
 HotRegs next_word(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = loop_variable<TABLE_D, Local>(r);
+  Far var = loop_variable<TABLE_D, Local>(r);
   uint16_t at = record(4);
   if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
   int16_t limit = int16_t(Mem::peek16(M.stack_seg, at));
@@ -163,7 +163,7 @@ HotRegs next_word(HotRegs entry) {
 template <class Mem, bool Local>
 HotRegs next_word_step(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = loop_variable<TABLE_D, Local>(r);
+  Far var = loop_variable<TABLE_D, Local>(r);
   uint16_t at = record(6);
   if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 6)) return Mem::retry(entry);
   int16_t step = int16_t(Mem::peek16(M.stack_seg, at)), limit = int16_t(Mem::peek16(M.stack_seg, uint16_t(at + 2)));
@@ -197,7 +197,7 @@ HotRegs for_byte_step(HotRegs r) {
 template <class Mem, bool Local, int Direction>
 HotRegs next_byte(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = loop_variable<TABLE_E, Local>(r);
+  Far var = loop_variable<TABLE_E, Local>(r);
   uint16_t at = record(4);
   if (Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
   uint8_t limit = uint8_t(Mem::peek16(M.stack_seg, at));
@@ -212,7 +212,7 @@ HotRegs next_byte(HotRegs entry) {
 template <class Mem, bool Local>
 HotRegs next_byte_step(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = loop_variable<TABLE_E, Local>(r);
+  Far var = loop_variable<TABLE_E, Local>(r);
   uint16_t at = record(4);
   if (Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
   uint16_t rec = Mem::peek16(M.stack_seg, at);
@@ -232,7 +232,7 @@ template <class Mem, bool Local, int Direction>
 HotRegs for_real(HotRegs entry) {
   HotRegs r = entry;
   uint64_t limit = r.pop_bits(), initial = r.pop_bits();
-  FarPtr var = loop_variable<TABLE_A, Local>(r);
+  Far var = loop_variable<TABLE_A, Local>(r);
   if (Mem::wraps(var, 8)) return Mem::retry(entry);
   Mem::poke64(var, initial);
   if (Direction > 0 ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop(r);
@@ -244,7 +244,7 @@ template <class Mem, bool Local>
 HotRegs for_real_step(HotRegs entry) {
   HotRegs r = entry;
   uint64_t step = r.pop_bits(), limit = r.pop_bits(), initial = r.pop_bits();
-  FarPtr var = loop_variable<TABLE_A, Local>(r);
+  Far var = loop_variable<TABLE_A, Local>(r);
   if (Mem::wraps(var, 8)) return Mem::retry(entry);
   Mem::poke64(var, initial);
   if (real_ge(step, kRealZero) ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop(r);
@@ -257,7 +257,7 @@ HotRegs for_real_step(HotRegs entry) {
 template <class Mem, bool Local, int Direction>
 HotRegs next_real(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = loop_variable<TABLE_A, Local>(r);
+  Far var = loop_variable<TABLE_A, Local>(r);
   uint16_t at = record(10);
   if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 10)) return Mem::retry(entry);
   uint64_t limit = Mem::peek64(M.stack_seg, at);
@@ -269,7 +269,7 @@ HotRegs next_real(HotRegs entry) {
 template <class Mem, bool Local>
 HotRegs next_real_step(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = loop_variable<TABLE_A, Local>(r);
+  Far var = loop_variable<TABLE_A, Local>(r);
   uint16_t at = record(18);
   if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 18)) return Mem::retry(entry);
   uint64_t step = Mem::peek64(M.stack_seg, at), limit = Mem::peek64(M.stack_seg, uint16_t(at + 8));

@@ -39,6 +39,16 @@
 
 namespace qel {
 
+// A far address as its two halves.  Hot handlers name variables this way:
+// the compiler does not see through a packed FarPtr built and taken apart
+// in the same handler.
+struct Far {
+  uint16_t seg, off;
+  constexpr Far(uint16_t s, uint16_t o) : seg(s), off(o) {}
+  constexpr Far(FarPtr p) : seg(far_seg(p)), off(far_off(p)) {}
+  constexpr operator FarPtr() const { return far_ptr(seg, off); }
+};
+
 // The value stack is in the data segment, which no planar window reaches.
 static_assert(linear(kDataSeg, 0xFFFF) + 8 < kPlanarWindow);
 
@@ -49,7 +59,7 @@ static_assert(linear(kDataSeg, 0xFFFF) + 8 < kPlanarWindow);
 template <HotRegs (*Retry)(HotRegs)>
 struct Inline {
   static bool wraps(uint16_t, uint16_t off, unsigned n) { return off > 0x10000 - n; }
-  static bool wraps(FarPtr p, unsigned n) { return far_off(p) > 0x10000 - n; }
+  static bool wraps(Far p, unsigned n) { return p.off > 0x10000 - n; }
   // (by reference: taken by value here, the registers would go through the host stack)
   static HotRegs retry(const HotRegs& entry) { return Retry(entry); }
 
@@ -81,32 +91,32 @@ struct Inline {
   static void poke32(uint16_t seg, uint16_t off, uint32_t v) { store(seg, off, v); }
   static void poke64(uint16_t seg, uint16_t off, uint64_t v) { store(seg, off, v); }
 
-#define QEL_FAR_FORMS                                                                 \
-  static uint8_t peek8(FarPtr p) { return peek8(far_seg(p), far_off(p)); }           \
-  static uint16_t peek16(FarPtr p) { return peek16(far_seg(p), far_off(p)); }        \
-  static uint32_t peek32(FarPtr p) { return peek32(far_seg(p), far_off(p)); }        \
-  static uint64_t peek64(FarPtr p) { return peek64(far_seg(p), far_off(p)); }        \
-  static void poke8(FarPtr p, uint8_t v) { poke8(far_seg(p), far_off(p), v); }       \
-  static void poke16(FarPtr p, uint16_t v) { poke16(far_seg(p), far_off(p), v); }    \
-  static void poke32(FarPtr p, uint32_t v) { poke32(far_seg(p), far_off(p), v); }    \
-  static void poke64(FarPtr p, uint64_t v) { poke64(far_seg(p), far_off(p), v); }    \
-  template <typename U>                                                               \
-  static U peek_as(FarPtr p) {                                                        \
-    if constexpr (sizeof(U) == 1) return peek8(p);                                    \
-    else if constexpr (sizeof(U) == 2) return peek16(p);                              \
-    else if constexpr (sizeof(U) == 4) return peek32(p);                              \
-    else return peek64(p);                                                            \
-  }                                                                                   \
-  static void poke_as(FarPtr p, uint8_t v) { poke8(p, v); }                           \
-  static void poke_as(FarPtr p, uint16_t v) { poke16(p, v); }                         \
-  static void poke_as(FarPtr p, uint32_t v) { poke32(p, v); }                         \
-  static void poke_as(FarPtr p, uint64_t v) { poke64(p, v); }
+#define QEL_FAR_FORMS                                                         \
+  static uint8_t peek8(Far p) { return peek8(p.seg, p.off); }                \
+  static uint16_t peek16(Far p) { return peek16(p.seg, p.off); }             \
+  static uint32_t peek32(Far p) { return peek32(p.seg, p.off); }             \
+  static uint64_t peek64(Far p) { return peek64(p.seg, p.off); }             \
+  static void poke8(Far p, uint8_t v) { poke8(p.seg, p.off, v); }            \
+  static void poke16(Far p, uint16_t v) { poke16(p.seg, p.off, v); }        \
+  static void poke32(Far p, uint32_t v) { poke32(p.seg, p.off, v); }        \
+  static void poke64(Far p, uint64_t v) { poke64(p.seg, p.off, v); }        \
+  template <typename U>                                                       \
+  static U peek_as(Far p) {                                                   \
+    if constexpr (sizeof(U) == 1) return peek8(p);                            \
+    else if constexpr (sizeof(U) == 2) return peek16(p);                      \
+    else if constexpr (sizeof(U) == 4) return peek32(p);                      \
+    else return peek64(p);                                                    \
+  }                                                                           \
+  static void poke_as(Far p, uint8_t v) { poke8(p, v); }                      \
+  static void poke_as(Far p, uint16_t v) { poke16(p, v); }                    \
+  static void poke_as(Far p, uint32_t v) { poke32(p, v); }                    \
+  static void poke_as(Far p, uint64_t v) { poke64(p, v); }
   QEL_FAR_FORMS
 };
 
 struct Full {
   static constexpr bool wraps(uint16_t, uint16_t, unsigned) { return false; }
-  static constexpr bool wraps(FarPtr, unsigned) { return false; }
+  static constexpr bool wraps(Far, unsigned) { return false; }
   static HotRegs retry(const HotRegs& entry) { return entry; }  // never called: nothing wraps
 
   static uint8_t peek8(uint16_t seg, uint16_t off) { return qel::peek8(seg, off); }

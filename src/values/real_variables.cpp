@@ -25,7 +25,7 @@ uint64_t over_top(uint64_t v, uint64_t top) { return real_div(v, top); }
 template <class Mem, uint64_t (*Op)(uint64_t stored, uint64_t top), int Pops, bool Local>
 HotRegs update_variable(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr var = Local ? local_var(r) : global_var(r, TABLE_A);
+  Far var = Local ? local_var(r) : global_var(r, TABLE_A);
   if (Mem::wraps(var, 8)) return Mem::retry(entry);
   Mem::poke64(var, Op(Mem::peek64(var), Pops ? slot_bits(r.slot()) : 0));
   r.drop_slots(Pops);

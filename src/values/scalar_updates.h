@@ -56,7 +56,7 @@ template <typename U, U (*Op)(U, int32_t)> inline void apply(FarPtr p) {
 }
 
 // The same in a hot handler, through its memory policy.
-template <class Mem, typename U, U (*Op)(U, int32_t)> inline void apply(HotRegs& r, FarPtr p) {
+template <class Mem, typename U, U (*Op)(U, int32_t)> inline void apply(HotRegs& r, Far p) {
   Mem::poke_as(p, Op(Mem::template peek_as<U>(p), r.top_int()));
   r.drop_slots();
 }

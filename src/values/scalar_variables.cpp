@@ -27,7 +27,7 @@ int32_t flag_value(uint8_t b) { return b ? -1 : 0; }
   template <class Mem, bool Local>                            \
   HotRegs name##_var(HotRegs entry) {                         \
     HotRegs r = entry;                                        \
-    FarPtr var = Local ? local_var(r) : global_var(r, table); \
+    Far var = Local ? local_var(r) : global_var(r, table); \
     if (Mem::wraps(var, sizeof(U))) return Mem::retry(entry); \
     body;                                                     \
     return r;                                                 \
@@ -114,7 +114,7 @@ HotRegs store_literal(HotRegs entry) {
   if constexpr (sizeof(U) == 8) v = r.fetch_quad();
   else if constexpr (sizeof(U) == 4) v = r.fetch_long();
   else v = U(r.fetch_word());
-  FarPtr var = Local ? local_var(r) : global_var(r, Table);
+  Far var = Local ? local_var(r) : global_var(r, Table);
   if (Mem::wraps(var, sizeof(U))) return Mem::retry(entry);
   Mem::poke_as(var, v);
   return r;
@@ -135,8 +135,8 @@ namespace {
 template <class Mem, int Table, typename U, bool Local, bool Swap>
 HotRegs copy_or_swap(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr first = Local ? global_or_local_var(r, Table) : global_var(r, Table);
-  FarPtr second = Local ? global_or_local_var(r, Table) : global_var(r, Table);
+  Far first = Local ? global_or_local_var(r, Table) : global_var(r, Table);
+  Far second = Local ? global_or_local_var(r, Table) : global_var(r, Table);
   if (Mem::wraps(first, sizeof(U)) || Mem::wraps(second, sizeof(U))) return Mem::retry(entry);
   U value = Mem::template peek_as<U>(first);
   if constexpr (Swap) Mem::poke_as(first, Mem::template peek_as<U>(second));

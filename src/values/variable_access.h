@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "pc/memory.h"
 #include "startup/symbol_tables.h"
@@ -26,14 +27,14 @@ inline FarPtr local_var() {
 }
 
 // The same for hot handlers.
-inline FarPtr global_var(HotRegs& r, int table) {
+inline Far global_var(HotRegs& r, int table) {
   uint16_t offset = r.fetch_word();
   r.skip_words(1);
-  return far_ptr(table_seg(table), offset);
+  return Far(table_seg(table), offset);
 }
-inline FarPtr local_var(HotRegs& r) {
+inline Far local_var(HotRegs& r) {
   r.skip_words(1);
-  return far_ptr(M.stack_seg, uint16_t(M.csp + r.fetch_word()));
+  return Far(M.stack_seg, uint16_t(M.csp + r.fetch_word()));
 }
 
 // A variable of a two-variable local twin: a frame offset of 0 names the
@@ -44,10 +45,10 @@ inline FarPtr global_or_local_var(int table) {
   return frame ? far_ptr(M.stack_seg, uint16_t(M.csp + frame)) : far_ptr(table_seg(table), offset);
 }
 
-inline FarPtr global_or_local_var(HotRegs& r, int table) {
+inline Far global_or_local_var(HotRegs& r, int table) {
   uint16_t offset = r.fetch_word();
   uint16_t frame = r.fetch_word();
-  return frame ? far_ptr(M.stack_seg, uint16_t(M.csp + frame)) : far_ptr(table_seg(table), offset);
+  return frame ? Far(M.stack_seg, uint16_t(M.csp + frame)) : Far(table_seg(table), offset);
 }
 
 // A far address n bytes further on, wrapping inside its segment.
