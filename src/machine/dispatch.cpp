@@ -49,14 +49,8 @@ void op_invalid() { stop_at_bad_word("not an opcode"); }
 // A plain handler works on M: its entry in the table stores the hot
 // registers before it and loads them back after.
 template <void (*PlainHandler)()>
-HotRegs on_machine_entry(HotRegs r) {
-  r.store();
-  PlainHandler();
-  return HotRegs::load();
-}
-template <void (*PlainHandler)()>
 constexpr Handler table_entry() {
-  return on_machine_entry<PlainHandler>;
+  return run_plain<PlainHandler>;
 }
 template <HotRegs (*HotHandler)(HotRegs)>
 constexpr Handler table_entry() {
@@ -151,7 +145,7 @@ void run_handler(int op) { op_handlers[op](HotRegs::load()).store(); }
 HotRegs op_statement(HotRegs r) {
   M.current_statement = r.ip;
   if (pending_events) [[unlikely]]
-    return on_machine(r, process_events);
+    return run_plain<process_events>(r);
   uint16_t w = r.fetch_word();
 #if defined(__clang__)
   [[clang::musttail]]

@@ -11,6 +11,8 @@
 //   Inline<...>  plain host loads and stores, for addresses the handler has
 //                checked with Mem::wraps() before its first side effect;
 //                on a wrap it goes on as Mem::retry(registers at entry).
+//                (It may also leave other rare cases that need a call to
+//                the full form: if (Mem::inline_form && ...) retry.)
 //   Full         the accessors of pc/memory.h; wraps() is always false.
 //
 // HOT_MEMORY_HANDLER(name, body, args...) defines handler `name` as
@@ -58,6 +60,7 @@ static_assert(linear(kDataSeg, 0xFFFF) + 8 < kPlanarWindow);
 
 template <HotRegs (*Retry)(HotRegs)>
 struct Inline {
+  static constexpr bool inline_form = true;
   static bool wraps(uint16_t, uint16_t off, unsigned n) { return off > 0x10000 - n; }
   static bool wraps(Far p, unsigned n) { return p.off > 0x10000 - n; }
   // (by reference: taken by value here, the registers would go through the host stack)
@@ -115,6 +118,7 @@ struct Inline {
 };
 
 struct Full {
+  static constexpr bool inline_form = false;
   static constexpr bool wraps(uint16_t, uint16_t, unsigned) { return false; }
   static constexpr bool wraps(Far, unsigned) { return false; }
   static HotRegs retry(const HotRegs& entry) { return entry; }  // never called: nothing wraps

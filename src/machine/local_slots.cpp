@@ -67,7 +67,7 @@ HotRegs local_value(HotRegs entry) {
 
 // An integer argument of any integer type, widened as its type says.
 template <class Mem>
-int32_t integer_argument(const Argument& a) {
+[[gnu::always_inline]] inline int32_t integer_argument(const Argument& a) {
   switch (a.type) {
     case kArgInt: return int32_t(Mem::peek32(a.address));
     case kArgWord: return int16_t(Mem::peek16(a.address));
@@ -80,7 +80,7 @@ int32_t integer_argument(const Argument& a) {
 
 // A flag is 0 for a zero argument and -1 otherwise; a byte is copied.
 template <class Mem>
-uint8_t flag_argument(const Argument& a) {
+[[gnu::always_inline]] inline uint8_t flag_argument(const Argument& a) {
   switch (a.type) {
     case kArgReal: return Mem::peek64(a.address) ? 0xFF : 0;
     case kArgFlag:
@@ -105,6 +105,7 @@ HotRegs value_parameter(HotRegs entry) {
   r.drop_slots();
   Argument a{r.pop_far(), type};
   if (Mem::wraps(M.stack_seg, at, size + 2) || Mem::wraps(a.address, argument_size(type))) return Mem::retry(entry);
+  if (Mem::inline_form && type == kArgReal && P != Param::Real) return Mem::retry(entry);  // a conversion call
   if constexpr (P == Param::Real) {
     Mem::poke64(M.stack_seg, at, a.type == kArgReal ? Mem::peek64(a.address) : int_to_real(integer_argument<Mem>(a)));
     Mem::poke16(M.stack_seg, uint16_t(at + 8), kTagRealValue);

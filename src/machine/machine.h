@@ -237,5 +237,15 @@ inline HotRegs on_machine(HotRegs r, Work&& work) {
   work();
   return HotRegs::load();
 }
+// The same for a plain routine, out of line: `return run_plain<f>(r);` is
+// a tail call, so a hot handler that falls back to it keeps its common
+// path free of saved host registers.  (Also the table entry of every plain
+// handler.)
+template <void (*Plain)()>
+[[gnu::noinline]] HotRegs run_plain(HotRegs r) {
+  r.store();
+  Plain();
+  return HotRegs::load();
+}
 
 }  // namespace qel
