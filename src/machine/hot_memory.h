@@ -85,6 +85,12 @@ struct Inline {
 #endif
   }
 
+  // Host view of n bytes the handler has checked.
+  static const uint8_t* view(Far p, [[maybe_unused]] unsigned n) {
+    expect_checked(p.seg, p.off, n);
+    return memory + linear(p.seg, p.off);
+  }
+
   static uint8_t peek8(uint16_t seg, uint16_t off) { return load<uint8_t>(seg, off); }
   static uint16_t peek16(uint16_t seg, uint16_t off) { return load<uint16_t>(seg, off); }
   static uint32_t peek32(uint16_t seg, uint16_t off) { return load<uint32_t>(seg, off); }

@@ -18,33 +18,33 @@ namespace {
 template <class Mem> struct RealElement {
   static constexpr ArrayType type = kRealArray;
   static constexpr unsigned size = 8;
-  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_bits(s, Mem::peek64(at)); }
-  static void store(FarPtr at, uint32_t, const uint8_t* s) { Mem::poke64(at, slot_bits(s)); }
+  static void load(uint8_t* s, Far at, uint32_t) { set_slot_bits(s, Mem::peek64(at)); }
+  static void store(Far at, uint32_t, const uint8_t* s) { Mem::poke64(at, slot_bits(s)); }
 };
 template <class Mem> struct IntElement {
   static constexpr ArrayType type = kIntArray;
   static constexpr unsigned size = 4;
-  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_int(s, int32_t(Mem::peek32(at))); }
-  static void store(FarPtr at, uint32_t, const uint8_t* s) { Mem::poke32(at, uint32_t(slot_int(s))); }
+  static void load(uint8_t* s, Far at, uint32_t) { set_slot_int(s, int32_t(Mem::peek32(at))); }
+  static void store(Far at, uint32_t, const uint8_t* s) { Mem::poke32(at, uint32_t(slot_int(s))); }
 };
 template <class Mem> struct WordElement {
   static constexpr ArrayType type = kWordArray;
   static constexpr unsigned size = 2;
-  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_int(s, int16_t(Mem::peek16(at))); }
-  static void store(FarPtr at, uint32_t, const uint8_t* s) { Mem::poke16(at, uint16_t(slot_int(s))); }
+  static void load(uint8_t* s, Far at, uint32_t) { set_slot_int(s, int16_t(Mem::peek16(at))); }
+  static void store(Far at, uint32_t, const uint8_t* s) { Mem::poke16(at, uint16_t(slot_int(s))); }
 };
 template <class Mem> struct ByteElement {
   static constexpr ArrayType type = kByteArray;
   static constexpr unsigned size = 1;
-  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_int(s, Mem::peek8(at)); }
-  static void store(FarPtr at, uint32_t, const uint8_t* s) { Mem::poke8(at, uint8_t(slot_int(s))); }
+  static void load(uint8_t* s, Far at, uint32_t) { set_slot_int(s, Mem::peek8(at)); }
+  static void store(Far at, uint32_t, const uint8_t* s) { Mem::poke8(at, uint8_t(slot_int(s))); }
 };
 // Flags load as -1 or 0 and store true for any non-zero value.
 template <class Mem> struct FlagElement {
   static constexpr ArrayType type = kFlagArray;
   static constexpr unsigned size = 1;
-  static void load(uint8_t* s, FarPtr at, uint32_t e) { set_slot_int(s, Mem::peek8(at) & flag_mask(e) ? -1 : 0); }
-  static void store(FarPtr at, uint32_t e, const uint8_t* s) {
+  static void load(uint8_t* s, Far at, uint32_t e) { set_slot_int(s, Mem::peek8(at) & flag_mask(e) ? -1 : 0); }
+  static void store(Far at, uint32_t e, const uint8_t* s) {
     uint8_t b = Mem::peek8(at);
     Mem::poke8(at, slot_int(s) ? b | flag_mask(e) : b & ~flag_mask(e));
   }
@@ -54,8 +54,8 @@ template <class Mem> struct FlagElement {
 template <class Mem> struct StringElement {
   static constexpr ArrayType type = kStringArray;
   static constexpr unsigned size = 0;
-  static void load(uint8_t* s, FarPtr at, uint32_t) { set_slot_far(s, at); }
-  static void store(FarPtr at, uint32_t, const uint8_t* s) { AssignString(at, slot_far(s)); }
+  static void load(uint8_t* s, Far at, uint32_t) { set_slot_far(s, at); }
+  static void store(Far at, uint32_t, const uint8_t* s) { AssignString(at, slot_far(s)); }
 };
 
 // An element reference: the address, and for flags the bit in byte 4.
@@ -67,16 +67,17 @@ void set_element_reference(uint8_t* s, ArrayType t, FarPtr at, uint32_t e) {
 // The element loads, stores and references are hot handlers over a memory
 // policy (machine/hot_memory.h): they check the descriptor and the element
 // before they touch either.
-template <class Mem> bool descriptor_wraps(FarPtr d) { return Mem::wraps(d, kDescriptorSize); }
+template <class Mem> bool descriptor_wraps(Far d) { return Mem::wraps(d, kDescriptorSize); }
 
 template <class Mem, template <class> class Element>
 HotRegs load_1(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
-  FarPtr d = array_operand(r, E::type);
+  Far d = array_operand(r, E::type);
   if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
-  uint32_t e = element_number_1<Mem>(d, r.top_int());
-  FarPtr at = element_address<Mem>(d, E::type, e);
+  DescriptorFields f = descriptor_fields<Mem>(d);
+  uint32_t e = element_number_1(f, d, r.top_int());
+  Far at = element_address<Mem>(f, E::type, e);
   if (Mem::wraps(at, E::size)) return Mem::retry(entry);
   E::load(r.slot(), at, e);
   return r;
@@ -85,10 +86,11 @@ template <class Mem, template <class> class Element>
 HotRegs store_1(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
-  FarPtr d = array_operand(r, E::type);
+  Far d = array_operand(r, E::type);
   if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
-  uint32_t e = element_number_1<Mem>(d, slot_int(r.slot(1)));
-  FarPtr at = element_address<Mem>(d, E::type, e);
+  DescriptorFields f = descriptor_fields<Mem>(d);
+  uint32_t e = element_number_1(f, d, slot_int(r.slot(1)));
+  Far at = element_address<Mem>(f, E::type, e);
   if (Mem::wraps(at, E::size)) return Mem::retry(entry);
   E::store(at, e, r.slot());
   r.drop_slots(2);
@@ -98,11 +100,11 @@ template <class Mem, template <class> class Element>
 HotRegs load_n(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
-  FarPtr d = array_operand(r, E::type);
+  Far d = array_operand(r, E::type);
   int n = r.fetch_word();
   if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
   uint32_t e = element_number_n(d, n, r.vsp);
-  FarPtr at = element_address<Mem>(d, E::type, e);
+  Far at = element_address<Mem>(descriptor_fields<Mem>(d), E::type, e);
   if (Mem::wraps(at, E::size)) return Mem::retry(entry);
   r.drop_slots(n - 1);
   E::load(r.slot(), at, e);
@@ -112,11 +114,11 @@ template <class Mem, template <class> class Element>
 HotRegs store_n(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
-  FarPtr d = array_operand(r, E::type);
+  Far d = array_operand(r, E::type);
   int n = r.fetch_word();
   if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
   uint32_t e = element_number_n(d, n, uint16_t(r.vsp - 8));
-  FarPtr at = element_address<Mem>(d, E::type, e);
+  Far at = element_address<Mem>(descriptor_fields<Mem>(d), E::type, e);
   if (Mem::wraps(at, E::size)) return Mem::retry(entry);
   E::store(at, e, r.slot());
   r.drop_slots(n + 1);
@@ -125,21 +127,22 @@ HotRegs store_n(HotRegs entry) {
 template <class Mem, ArrayType T>
 HotRegs reference_1(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr d = array_operand(r, T);
+  Far d = array_operand(r, T);
   if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
-  uint32_t e = element_number_1<Mem>(d, r.top_int());
-  set_element_reference(r.slot(), T, element_address<Mem>(d, T, e), e);
+  DescriptorFields f = descriptor_fields<Mem>(d);
+  uint32_t e = element_number_1(f, d, r.top_int());
+  set_element_reference(r.slot(), T, element_address<Mem>(f, T, e), e);
   return r;
 }
 template <class Mem, ArrayType T>
 HotRegs reference_n(HotRegs entry) {
   HotRegs r = entry;
-  FarPtr d = array_operand(r, T);
+  Far d = array_operand(r, T);
   int n = r.fetch_word();
   if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
   uint32_t e = element_number_n(d, n, r.vsp);
   r.drop_slots(n - 1);
-  set_element_reference(r.slot(), T, element_address<Mem>(d, T, e), e);
+  set_element_reference(r.slot(), T, element_address<Mem>(descriptor_fields<Mem>(d), T, e), e);
   return r;
 }
 HotRegs push_array_reference(HotRegs r, ArrayType t) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "machine/hot_memory.h"
 #include "machine/machine.h"
@@ -36,21 +37,40 @@ constexpr int kMaxDimensions = 6;
 extern int16_t array_lower_bound;
 
 // ---- Descriptor fields ----
-// Read through a memory policy (machine/hot_memory.h): the full accessors,
-// or a hot handler's inline ones once it has checked that the 16 bytes of
-// the descriptor do not run past their segment's end.
 constexpr int kDescriptorSize = 16;
-template <class Mem = Full> inline uint8_t array_dimensions(FarPtr d) { return Mem::peek8(d); }
-template <class Mem = Full> inline uint8_t array_chunks(FarPtr d) { return Mem::peek8(far_add(d, 1)); }
-template <class Mem = Full> inline uint32_t array_count_1d(FarPtr d) { return Mem::peek32(far_add(d, 2)); }
+inline uint8_t array_dimensions(FarPtr d) { return peek8(d); }
+inline uint8_t array_chunks(FarPtr d) { return peek8(far_add(d, 1)); }
+inline uint32_t array_count_1d(FarPtr d) { return peek32(far_add(d, 2)); }
 inline uint16_t array_extent(FarPtr d, int k) { return peek16(far_add(d, 2 * k)); }
-template <class Mem = Full> inline uint16_t array_storage(FarPtr d) { return Mem::peek16(far_add(d, 14)); }
+inline uint16_t array_storage(FarPtr d) { return peek16(far_add(d, 14)); }
 // Total number of elements (0 when not dimensioned).
 uint32_t array_element_count(FarPtr d);
 
+// The fields the element opcodes use, read at once through a memory policy
+// (machine/hot_memory.h): the full accessors, or a hot handler's inline
+// view once it has checked that the descriptor does not run past its
+// segment's end.
+struct DescriptorFields {
+  uint8_t dimensions, chunks;
+  uint32_t count_1d;
+  uint16_t storage;
+};
+template <class Mem = Full>
+inline DescriptorFields descriptor_fields(Far d) {
+  if constexpr (Mem::inline_form) {
+    const uint8_t* p = Mem::view(d, kDescriptorSize);
+    DescriptorFields f{p[0], p[1], 0, 0};
+    std::memcpy(&f.count_1d, p + 2, 4);
+    std::memcpy(&f.storage, p + 14, 2);
+    return f;
+  } else {
+    return {array_dimensions(d), array_chunks(d), array_count_1d(d), array_storage(d)};
+  }
+}
+
 // The descriptor named by the operand word of the instruction.
 inline FarPtr array_operand(ArrayType t) { return far_ptr(table_seg(array_table(t)), fetch_word()); }
-inline FarPtr array_operand(HotRegs& r, ArrayType t) { return far_ptr(table_seg(array_table(t)), r.fetch_word()); }
+inline Far array_operand(HotRegs& r, ArrayType t) { return Far(table_seg(array_table(t)), r.fetch_word()); }
 
 // Array references in a slot.
 inline FarPtr array_ref_descriptor(const uint8_t* s) { return slot_far(s); }
@@ -63,21 +83,26 @@ inline bool is_null_array_ref(const uint8_t* s) { return far_seg(slot_far(s)) ==
 // is e % 8).  The element number must be below the element count.  (A
 // chunk-table entry is at an even offset, so it never runs past the end.)
 template <class Mem = Full>
-inline FarPtr element_address(FarPtr d, ArrayType t, uint32_t e) {
+inline Far element_address(const DescriptorFields& f, ArrayType t, uint32_t e) {
   uint64_t byte = t == kFlagArray ? e >> 3 : uint64_t(e) * kElementBytes[t];
-  uint16_t seg = array_storage<Mem>(d);
-  if (array_chunks<Mem>(d)) seg = Mem::peek16(seg, uint16_t(2 * (byte >> 16)));
-  return far_ptr(seg, uint16_t(byte));
+  uint16_t seg = f.storage;
+  if (f.chunks) seg = Mem::peek16(seg, uint16_t(2 * (byte >> 16)));
+  return Far(seg, uint16_t(byte));
+}
+inline FarPtr element_address(FarPtr d, ArrayType t, uint32_t e) {
+  return element_address(descriptor_fields(d), t, e);
 }
 
 // Element number of one subscript: error 8 unless the array has one
 // dimension, 9 when the subscript is out of range.
 [[noreturn]] void raise_subscript_error(FarPtr d);
-template <class Mem = Full>
-inline uint32_t element_number_1(FarPtr d, int32_t subscript) {
+inline uint32_t element_number_1(const DescriptorFields& f, FarPtr d, int32_t subscript) {
   uint32_t e = uint32_t(subscript - array_lower_bound);
-  if (array_dimensions<Mem>(d) != 1 || e >= array_count_1d<Mem>(d)) raise_subscript_error(d);
+  if (f.dimensions != 1 || e >= f.count_1d) raise_subscript_error(d);
   return e;
+}
+inline uint32_t element_number_1(FarPtr d, int32_t subscript) {
+  return element_number_1(descriptor_fields(d), d, subscript);
 }
 // Element number of n subscripts on the value stack, the first deepest
 // and the last in the slot at data-segment offset `last`: 8 for an array
