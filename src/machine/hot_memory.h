@@ -21,7 +21,7 @@
 //
 //   template <class Mem> HotRegs load_thing(HotRegs entry) {
 //     HotRegs r = entry;  // (this way round the compiler keeps both in registers)
-//     FarPtr var = global_var(r, TABLE_B);
+//     Far var = global_var(r, TABLE_B);
 //     if (Mem::wraps(var, 4)) return Mem::retry(entry);
 //     r.push_int(int32_t(Mem::peek32(var)));
 //     return r;
@@ -29,8 +29,9 @@
 //   HOT_MEMORY_HANDLER(op_load_thing, load_thing)
 //
 // An inline access is inside the memory array whatever its address (a
-// segment's last offset plus 8 bytes is within the array's slack); the
-// sanitizer build also stops on an inline access that was not checked.
+// segment's last offset plus 8 bytes is within the array's slack), so a
+// missed check costs fidelity, not safety; the sanitizer build stops on an
+// inline access that was not checked.
 #pragma once
 
 #include <cstdint>

@@ -138,12 +138,14 @@ inline int value_stack_depth() { return int16_t(M.vsp - M.value_stack_base) / 8;
 // A hot handler keeps ip and vsp in host registers: it takes them as its
 // argument and returns them, two host registers each way, and M.ip and
 // M.vsp are stale while it runs.  It works through the members below,
-// which mirror the helpers above.  Anything out of line that reads or
-// moves M's registers (calls, string routines that pop their operands,
-// event processing, any plain routine) runs inside on_machine(), which
-// stores the registers before and loads them back after.  A raise needs
-// neither: an error abandons ip and vsp, since the trap resets the value
-// stack and continues in its handler.
+// which mirror the helpers above; its own helpers take the registers by
+// reference, so that an argument such as r.pop_int() is never evaluated
+// against a copy.  Anything out of line that reads or moves M's registers
+// (calls, string routines that pop their operands, event processing, any
+// plain routine) runs through run_plain(), which stores the registers
+// before and loads them back after.  A raise needs neither: an error
+// abandons ip and vsp, since the trap resets the value stack and continues
+// in its handler.
 
 // A 16-bit offset in a whole host register: it wraps at every assignment,
 // and the register never holds bits above the offset (a 16-bit field
@@ -229,18 +231,11 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
   int value_stack_depth() const { return int16_t(vsp - M.value_stack_base) / 8; }
 };
 
-// Runs `work` (anything that reads or moves M's registers) with the
-// handler's registers stored in M, and takes them back afterwards.
-template <class Work>
-inline HotRegs on_machine(HotRegs r, Work&& work) {
-  r.store();
-  work();
-  return HotRegs::load();
-}
-// The same for a plain routine, out of line: `return run_plain<f>(r);` is
-// a tail call, so a hot handler that falls back to it keeps its common
-// path free of saved host registers.  (Also the table entry of every plain
-// handler.)
+// Runs the plain routine `Plain` (anything that reads or moves M's
+// registers) with the registers stored in M, and takes them back after.
+// Out of line, so that `return run_plain<routine>(r);` is a tail call and
+// a hot handler that falls back to it keeps its common path free of saved
+// host registers.  It is also the table entry of every plain handler.
 template <void (*Plain)()>
 [[gnu::noinline]] HotRegs run_plain(HotRegs r) {
   r.store();
