@@ -26,40 +26,40 @@ HotRegs exit_for_if(HotRegs entry) {
   HotRegs r = entry;
   if (r.pop_int() == 0) {
     skip_target(r);
-    return r;
+    RETURN_NEXT(r);
   }
   uint16_t tag_at = uint16_t(M.csp - 2);
-  if (Mem::wraps(M.stack_seg, tag_at, 2)) return Mem::retry(entry);
+  if (Mem::wraps(M.stack_seg, tag_at, 2)) TAIL_CALL(Mem::retry(entry));
   M.csp = uint16_t(M.csp - (2 - int16_t(Mem::peek16(M.stack_seg, tag_at))));
   M.statement_csp = M.csp;
   jump(r);
   M.current_statement = r.ip;
-  return r;
+  RETURN_NEXT(r);
 }
 
 }  // namespace
 
 HotRegs op_jump(HotRegs r) {
   jump(r);
-  return r;
+  RETURN_NEXT(r);
 }
-HotRegs op_no_action(HotRegs r) { return r; }
+HotRegs op_no_action(HotRegs r) { RETURN_NEXT(r); }
 HotRegs op_skip_operand(HotRegs r) {
   skip_target(r);
-  return r;
+  RETURN_NEXT(r);
 }
 
 HotRegs op_if(HotRegs r) {
   jump_if(r, r.pop_int() == 0);
-  return r;
+  RETURN_NEXT(r);
 }
 HotRegs op_until(HotRegs r) {
   jump_if(r, r.pop_int() == 0);
-  return r;
+  RETURN_NEXT(r);
 }
 HotRegs op_exit_if(HotRegs r) {
   jump_if(r, r.pop_int() != 0);
-  return r;
+  RETURN_NEXT(r);
 }
 HOT_MEMORY_HANDLER(op_exit_for_if, exit_for_if)
 

@@ -67,6 +67,7 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
 #undef HOT
   t[kWordLeaveWithError] = table_entry<op_leave_with_error>();
   t[kWordResumeHook] = table_entry<op_resume_hook>();
+  t[kWordReturnToHost] = table_entry<op_return_to_host>();
   return t;
 }
 
@@ -76,9 +77,26 @@ inline HotRegs run_next(HotRegs r) {
   return op_handlers[w & (kHandlerTableSize - 1)](r);
 }
 
-// Four instructions to a round.  A raise leaves the loop with the
-// registers in M; run_program enters it again after the trap.
+#ifdef QEL_CHECK_REGISTERS
+// The frame of the innermost dispatch loop: an instruction started far
+// below it was started inside another's handler, by a call where a tail
+// call belongs, and would run the rest of the program before returning.
+const void* dispatch_frame;
+struct DispatchFrame {
+  const void* outer = dispatch_frame;
+  DispatchFrame() { dispatch_frame = __builtin_frame_address(0); }
+  ~DispatchFrame() { dispatch_frame = outer; }
+};
+#endif
+
+// Threaded, the loop starts the first instruction and gets control back
+// only from a handler that returns; otherwise it runs four instructions to
+// a round.  A raise leaves the loop with the registers in M; run_program
+// enters it again after the trap.
 void dispatch_loop() {
+#ifdef QEL_CHECK_REGISTERS
+  DispatchFrame frame;
+#endif
   HotRegs r = HotRegs::load();
   for (;;) {
     r = run_next(r);
@@ -136,21 +154,38 @@ void run_program(uint16_t code_seg, uint16_t offset) {
 
 void op_end() { throw MachineStop{}; }
 
-void run_handler(int op) { op_handlers[op](HotRegs::load()).store(); }
+#ifdef QEL_CHECK_REGISTERS
+void expect_shallow_dispatch(const void* frame) {
+  constexpr uintptr_t kDeepest = 16 * 1024;  // a few handler frames, with the sanitizer's red zones
+  if (dispatch_frame && uintptr_t(frame) + kDeepest < uintptr_t(dispatch_frame)) {
+    std::fprintf(stderr, "qelrun: an instruction started inside another's handler (ip %04X)\n", M.ip);
+    std::abort();
+  }
+}
+#endif
 
-// Every statement starts here, so the marker passes control to the next
-// instruction itself (a tail jump) rather than returning to the loop.
-// Only markers do this, so even where the jump is an ordinary call the
-// host stack grows by no more than a run of consecutive markers.
+namespace {
+struct ReturnToHost {};
+}  // namespace
+
+void op_return_to_host() { throw ReturnToHost{}; }
+
+void run_instructions(uint16_t seg, uint16_t offset) {
+  set_code_block(seg, offset);
+  try {
+    dispatch_loop();
+  } catch (const ReturnToHost&) {
+  }
+}
+
+// Every statement starts here.  Where handlers do not pass control on
+// themselves, the marker still does (a tail jump, where the compiler makes
+// one), so the host stack grows by no more than a run of markers.
 HotRegs op_statement(HotRegs r) {
   M.current_statement = r.ip;
   if (pending_events) [[unlikely]]
-    return run_plain<process_events>(r);
-  uint16_t w = r.fetch_word();
-#if defined(__clang__)
-  [[clang::musttail]]
-#endif
-  return op_handlers[w & (kHandlerTableSize - 1)](r);
+    TAIL_CALL(run_plain<process_events>(r));
+  TAIL_CALL(next_instruction(r));
 }
 
 void op_drop() { drop_slots(); }

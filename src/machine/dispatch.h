@@ -9,22 +9,13 @@
 
 namespace qel {
 
-// Every entry of the table takes and returns the hot registers.  A plain
-// handler (void op_name(), working on M) is entered through an adapter
-// that stores them into M and loads them back.
-using Handler = HotRegs (*)(HotRegs);
-
-// Indexed by a translated code word.  A translated instruction word is its
-// handler's index, which is its opcode number; words above 1041 can only be
-// there if a program wrote into its own code, and stop the run.
-constexpr int kHandlerTableSize = 2048;
-extern const std::array<Handler, kHandlerTableSize> op_handlers;
-
 // Words of the machine's own code sequences, beyond the opcode list: they
 // are never in a program's code.
 constexpr uint16_t kWordLeaveWithError = 1042;  // leave the machine with the last error
 constexpr uint16_t kWordResumeHook = 1043;      // the statement hook procedure has returned
+constexpr uint16_t kWordReturnToHost = 1044;   // run_instructions returns (tests)
 void op_leave_with_error();
+void op_return_to_host();
 void op_resume_hook();
 
 // The code word that runs opcode `op` (the loader and link pass write it).
@@ -42,9 +33,9 @@ void run_program(uint16_t code_seg, uint16_t offset);
 // every error code and load failure).
 constexpr int kExitUnbuiltOpcode = 200;
 
-// Runs the handler of opcode `op` on M's registers, as the dispatch loop
-// would just after fetching its opcode word (for tests).
-void run_handler(int op);
+// Runs the code at seg:offset up to a kWordReturnToHost word, which leaves
+// M's registers just after it (for tests).
+void run_instructions(uint16_t seg, uint16_t offset);
 
 // Declarations of every handler named in the opcode list: `op_name` is a
 // plain handler, HOT(op_name) a hot one.  HOT() turns into two arguments

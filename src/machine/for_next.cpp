@@ -72,11 +72,11 @@ HotRegs for_int(HotRegs entry) {
   HotRegs r = entry;
   int32_t limit = r.pop_int(), initial = r.pop_int();
   Far var = loop_variable<TABLE_B, Local>(r);
-  if (Mem::wraps(var, 4)) return Mem::retry(entry);
+  if (Mem::wraps(var, 4)) TAIL_CALL(Mem::retry(entry));
   Mem::poke32(var, uint32_t(initial));
-  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop(r);
+  if (Direction > 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
   Mem::poke32(M.stack_seg, push_for_record<Mem>(r, 6), uint32_t(limit));
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, bool Local>
@@ -84,13 +84,13 @@ HotRegs for_int_step(HotRegs entry) {
   HotRegs r = entry;
   int32_t step = r.pop_int(), limit = r.pop_int(), initial = r.pop_int();
   Far var = loop_variable<TABLE_B, Local>(r);
-  if (Mem::wraps(var, 4)) return Mem::retry(entry);
+  if (Mem::wraps(var, 4)) TAIL_CALL(Mem::retry(entry));
   Mem::poke32(var, uint32_t(initial));
-  if (step >= 0 ? initial > limit : initial < limit) return skip_loop(r);
+  if (step >= 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
   uint16_t at = push_for_record<Mem>(r, 10);
   Mem::poke32(M.stack_seg, at, uint32_t(step));
   Mem::poke32(M.stack_seg, uint16_t(at + 4), uint32_t(limit));
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, bool Local, int Direction>
@@ -98,12 +98,12 @@ HotRegs next_int(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_B, Local>(r);
   uint16_t at = record(6);
-  if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 6)) return Mem::retry(entry);
+  if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 6)) TAIL_CALL(Mem::retry(entry));
   int32_t limit = int32_t(Mem::peek32(M.stack_seg, at));
   int32_t value;
   bool overflow = __builtin_add_overflow(int32_t(Mem::peek32(var)), Direction, &value);
   Mem::poke32(var, uint32_t(value));
-  return next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), 6);
+  RETURN_NEXT(next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), 6));
 }
 
 template <class Mem, bool Local>
@@ -111,12 +111,12 @@ HotRegs next_int_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_B, Local>(r);
   uint16_t at = record(10);
-  if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 10)) return Mem::retry(entry);
+  if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 10)) TAIL_CALL(Mem::retry(entry));
   int32_t step = int32_t(Mem::peek32(M.stack_seg, at)), limit = int32_t(Mem::peek32(M.stack_seg, uint16_t(at + 4)));
   int32_t value;
   bool overflow = __builtin_add_overflow(int32_t(Mem::peek32(var)), step, &value);
   Mem::poke32(var, uint32_t(value));
-  return next_or_leave(r, !overflow && (step >= 0 ? value <= limit : value >= limit), 10);
+  RETURN_NEXT(next_or_leave(r, !overflow && (step >= 0 ? value <= limit : value >= limit), 10));
 }
 
 // ---- 16-bit words (table D), compared as signed ----
@@ -125,11 +125,11 @@ HotRegs for_word(HotRegs entry) {
   HotRegs r = entry;
   int16_t limit = int16_t(r.pop_int()), initial = int16_t(r.pop_int());
   Far var = loop_variable<TABLE_D, Local>(r);
-  if (Mem::wraps(var, 2)) return Mem::retry(entry);
+  if (Mem::wraps(var, 2)) TAIL_CALL(Mem::retry(entry));
   Mem::poke16(var, uint16_t(initial));
-  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop(r);
+  if (Direction > 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
   Mem::poke16(M.stack_seg, push_for_record<Mem>(r, 4), uint16_t(limit));
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, bool Local>
@@ -137,13 +137,13 @@ HotRegs for_word_step(HotRegs entry) {
   HotRegs r = entry;
   int16_t step = int16_t(r.pop_int()), limit = int16_t(r.pop_int()), initial = int16_t(r.pop_int());
   Far var = loop_variable<TABLE_D, Local>(r);
-  if (Mem::wraps(var, 2)) return Mem::retry(entry);
+  if (Mem::wraps(var, 2)) TAIL_CALL(Mem::retry(entry));
   Mem::poke16(var, uint16_t(initial));
-  if (step >= 0 ? initial > limit : initial < limit) return skip_loop(r);
+  if (step >= 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
   uint16_t at = push_for_record<Mem>(r, 6);
   Mem::poke16(M.stack_seg, at, uint16_t(step));
   Mem::poke16(M.stack_seg, uint16_t(at + 2), uint16_t(limit));
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, bool Local, int Direction>
@@ -151,12 +151,12 @@ HotRegs next_word(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_D, Local>(r);
   uint16_t at = record(4);
-  if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
+  if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 4)) TAIL_CALL(Mem::retry(entry));
   int16_t limit = int16_t(Mem::peek16(M.stack_seg, at));
   int16_t value;
   bool overflow = __builtin_add_overflow(int16_t(Mem::peek16(var)), int16_t(Direction), &value);
   Mem::poke16(var, uint16_t(value));
-  return next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), 4);
+  RETURN_NEXT(next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), 4));
 }
 
 // A step of 0 counts as a step down here (unlike the FOR's entry test).
@@ -165,12 +165,12 @@ HotRegs next_word_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_D, Local>(r);
   uint16_t at = record(6);
-  if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 6)) return Mem::retry(entry);
+  if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 6)) TAIL_CALL(Mem::retry(entry));
   int16_t step = int16_t(Mem::peek16(M.stack_seg, at)), limit = int16_t(Mem::peek16(M.stack_seg, uint16_t(at + 2)));
   int16_t value;
   bool overflow = __builtin_add_overflow(int16_t(Mem::peek16(var)), step, &value);
   Mem::poke16(var, uint16_t(value));
-  return next_or_leave(r, !overflow && (step > 0 ? value <= limit : value >= limit), 6);
+  RETURN_NEXT(next_or_leave(r, !overflow && (step > 0 ? value <= limit : value >= limit), 6));
 }
 
 // ---- 8-bit unsigned bytes (table E); the step is a signed byte ----
@@ -178,9 +178,9 @@ template <class Mem, bool Local, int Direction>
 HotRegs for_byte(HotRegs r) {
   uint8_t limit = uint8_t(r.pop_int()), initial = uint8_t(r.pop_int());
   Mem::poke8(loop_variable<TABLE_E, Local>(r), initial);
-  if (Direction > 0 ? initial > limit : initial < limit) return skip_loop(r);
+  if (Direction > 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
   Mem::poke16(M.stack_seg, push_for_record<Mem>(r, 4), limit);
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, bool Local>
@@ -188,10 +188,10 @@ HotRegs for_byte_step(HotRegs r) {
   int8_t step = int8_t(r.pop_int());
   uint8_t limit = uint8_t(r.pop_int()), initial = uint8_t(r.pop_int());
   Mem::poke8(loop_variable<TABLE_E, Local>(r), initial);
-  if (step >= 0 ? initial > limit : initial < limit) return skip_loop(r);
+  if (step >= 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
   uint16_t at = push_for_record<Mem>(r, 4);
   Mem::poke16(M.stack_seg, at, uint16_t(uint8_t(step) | limit << 8));
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, bool Local, int Direction>
@@ -199,12 +199,12 @@ HotRegs next_byte(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_E, Local>(r);
   uint16_t at = record(4);
-  if (Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
+  if (Mem::wraps(M.stack_seg, at, 4)) TAIL_CALL(Mem::retry(entry));
   uint8_t limit = uint8_t(Mem::peek16(M.stack_seg, at));
   uint8_t old = Mem::peek8(var), value = uint8_t(old + Direction);
   Mem::poke8(var, value);
   bool wrapped = Direction > 0 ? old == 255 : old == 0;
-  return next_or_leave(r, !wrapped && (Direction > 0 ? value <= limit : value >= limit), 4);
+  RETURN_NEXT(next_or_leave(r, !wrapped && (Direction > 0 ? value <= limit : value >= limit), 4));
 }
 
 // Adding a negative step as a byte carries unless the value went below 0;
@@ -214,7 +214,7 @@ HotRegs next_byte_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_E, Local>(r);
   uint16_t at = record(4);
-  if (Mem::wraps(M.stack_seg, at, 4)) return Mem::retry(entry);
+  if (Mem::wraps(M.stack_seg, at, 4)) TAIL_CALL(Mem::retry(entry));
   uint16_t rec = Mem::peek16(M.stack_seg, at);
   uint8_t step = uint8_t(rec), limit = uint8_t(rec >> 8);
   unsigned sum = unsigned(Mem::peek8(var)) + step;
@@ -222,7 +222,7 @@ HotRegs next_byte_step(HotRegs entry) {
   Mem::poke8(var, value);
   bool carry = sum > 255;
   bool up = int8_t(step) > 0;
-  return next_or_leave(r, (up ? !carry : carry) && (up ? value <= limit : value >= limit), 4);
+  RETURN_NEXT(next_or_leave(r, (up ? !carry : carry) && (up ? value <= limit : value >= limit), 4));
 }
 
 // ---- reals (table A), in the order of real comparisons ----
@@ -233,11 +233,11 @@ HotRegs for_real(HotRegs entry) {
   HotRegs r = entry;
   uint64_t limit = r.pop_bits(), initial = r.pop_bits();
   Far var = loop_variable<TABLE_A, Local>(r);
-  if (Mem::wraps(var, 8)) return Mem::retry(entry);
+  if (Mem::wraps(var, 8)) TAIL_CALL(Mem::retry(entry));
   Mem::poke64(var, initial);
-  if (Direction > 0 ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop(r);
+  if (Direction > 0 ? real_gt(initial, limit) : real_lt(initial, limit)) RETURN_NEXT(skip_loop(r));
   Mem::poke64(M.stack_seg, push_for_record<Mem>(r, 10), limit);
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, bool Local>
@@ -245,13 +245,13 @@ HotRegs for_real_step(HotRegs entry) {
   HotRegs r = entry;
   uint64_t step = r.pop_bits(), limit = r.pop_bits(), initial = r.pop_bits();
   Far var = loop_variable<TABLE_A, Local>(r);
-  if (Mem::wraps(var, 8)) return Mem::retry(entry);
+  if (Mem::wraps(var, 8)) TAIL_CALL(Mem::retry(entry));
   Mem::poke64(var, initial);
-  if (real_ge(step, kRealZero) ? real_gt(initial, limit) : real_lt(initial, limit)) return skip_loop(r);
+  if (real_ge(step, kRealZero) ? real_gt(initial, limit) : real_lt(initial, limit)) RETURN_NEXT(skip_loop(r));
   uint16_t at = push_for_record<Mem>(r, 18);
   Mem::poke64(M.stack_seg, at, step);
   Mem::poke64(M.stack_seg, uint16_t(at + 8), limit);
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, bool Local, int Direction>
@@ -259,11 +259,11 @@ HotRegs next_real(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_A, Local>(r);
   uint16_t at = record(10);
-  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 10)) return Mem::retry(entry);
+  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 10)) TAIL_CALL(Mem::retry(entry));
   uint64_t limit = Mem::peek64(M.stack_seg, at);
   uint64_t value = Direction > 0 ? real_add(Mem::peek64(var), kRealOne) : real_sub(Mem::peek64(var), kRealOne);
   Mem::poke64(var, value);
-  return next_or_leave(r, Direction > 0 ? real_le(value, limit) : real_ge(value, limit), 10);
+  RETURN_NEXT(next_or_leave(r, Direction > 0 ? real_le(value, limit) : real_ge(value, limit), 10));
 }
 
 template <class Mem, bool Local>
@@ -271,11 +271,11 @@ HotRegs next_real_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_A, Local>(r);
   uint16_t at = record(18);
-  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 18)) return Mem::retry(entry);
+  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 18)) TAIL_CALL(Mem::retry(entry));
   uint64_t step = Mem::peek64(M.stack_seg, at), limit = Mem::peek64(M.stack_seg, uint16_t(at + 8));
   uint64_t value = real_add(Mem::peek64(var), step);
   Mem::poke64(var, value);
-  return next_or_leave(r, real_ge(step, kRealZero) ? real_le(value, limit) : real_ge(value, limit), 18);
+  RETURN_NEXT(next_or_leave(r, real_ge(step, kRealZero) ? real_le(value, limit) : real_ge(value, limit), 18));
 }
 
 }  // namespace

@@ -22,9 +22,9 @@
 //   template <class Mem> HotRegs load_thing(HotRegs entry) {
 //     HotRegs r = entry;  // (this way round the compiler keeps both in registers)
 //     Far var = global_var(r, TABLE_B);
-//     if (Mem::wraps(var, 4)) return Mem::retry(entry);
+//     if (Mem::wraps(var, 4)) TAIL_CALL(Mem::retry(entry));
 //     r.push_int(int32_t(Mem::peek32(var)));
-//     return r;
+//     RETURN_NEXT(r);
 //   }
 //   HOT_MEMORY_HANDLER(op_load_thing, load_thing)
 //
@@ -64,8 +64,7 @@ struct Inline {
   static constexpr bool inline_form = true;
   static bool wraps(uint16_t, uint16_t off, unsigned n) { return off > 0x10000 - n; }
   static bool wraps(Far p, unsigned n) { return p.off > 0x10000 - n; }
-  // (by reference: taken by value here, the registers would go through the host stack)
-  static HotRegs retry(const HotRegs& entry) { return Retry(entry); }
+  static constexpr Handler retry = Retry;
 
   template <typename U>
   static U load(uint16_t seg, uint16_t off) {
@@ -128,7 +127,7 @@ struct Full {
   static constexpr bool inline_form = false;
   static constexpr bool wraps(uint16_t, uint16_t, unsigned) { return false; }
   static constexpr bool wraps(Far, unsigned) { return false; }
-  static HotRegs retry(const HotRegs& entry) { return entry; }  // never called: nothing wraps
+  static HotRegs retry(HotRegs r) { RETURN_NEXT(r); }  // never called: nothing wraps
 
   static uint8_t peek8(uint16_t seg, uint16_t off) { return qel::peek8(seg, off); }
   static uint16_t peek16(uint16_t seg, uint16_t off) { return qel::peek16(seg, off); }
@@ -146,15 +145,15 @@ struct Full {
 // calls stay out of the inline form.
 template <HotRegs (*Body)(HotRegs)>
 [[gnu::noinline]] HotRegs with_full_memory(HotRegs r) {
-  return Body(r);
+  TAIL_CALL(Body(r));
 }
 
 #define HOT_MEMORY_HANDLER(name, body, ...)                                    \
   HotRegs name(HotRegs r) {                                                    \
     constexpr auto full = with_full_memory<body<Full __VA_OPT__(, ) __VA_ARGS__>>; \
     if (planar_window_mapped) [[unlikely]]                                     \
-      return full(r);                                                          \
-    return body<Inline<full> __VA_OPT__(, ) __VA_ARGS__>(r);                   \
+      TAIL_CALL(full(r));                                                      \
+    TAIL_CALL(body<Inline<full> __VA_OPT__(, ) __VA_ARGS__>(r));               \
   }
 
 }  // namespace qel

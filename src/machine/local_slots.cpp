@@ -57,12 +57,12 @@ template <class Mem, int ValueSize, uint16_t Tag>
 HotRegs local_value(HotRegs entry) {
   HotRegs r = entry;
   uint16_t at = slot_at(r);
-  if (Mem::wraps(M.stack_seg, at, ValueSize + 2)) return Mem::retry(entry);
+  if (Mem::wraps(M.stack_seg, at, ValueSize + 2)) TAIL_CALL(Mem::retry(entry));
   if constexpr (ValueSize == 8) Mem::poke64(M.stack_seg, at, 0);
   else if constexpr (ValueSize == 4) Mem::poke32(M.stack_seg, at, 0);
   else Mem::poke16(M.stack_seg, at, 0);
   Mem::poke16(M.stack_seg, uint16_t(at + ValueSize), Tag);
-  return r;
+  RETURN_NEXT(r);
 }
 
 // An integer argument of any integer type, widened as its type says.
@@ -104,8 +104,8 @@ HotRegs value_parameter(HotRegs entry) {
   uint8_t type = r.slot()[0];
   r.drop_slots();
   Argument a{r.pop_far(), type};
-  if (Mem::wraps(M.stack_seg, at, size + 2) || Mem::wraps(a.address, argument_size(type))) return Mem::retry(entry);
-  if (Mem::inline_form && type == kArgReal && P != Param::Real) return Mem::retry(entry);  // a conversion call
+  if (Mem::wraps(M.stack_seg, at, size + 2) || Mem::wraps(a.address, argument_size(type))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::inline_form && type == kArgReal && P != Param::Real) TAIL_CALL(Mem::retry(entry));  // a conversion call
   if constexpr (P == Param::Real) {
     Mem::poke64(M.stack_seg, at, a.type == kArgReal ? Mem::peek64(a.address) : int_to_real(integer_argument<Mem>(a)));
     Mem::poke16(M.stack_seg, uint16_t(at + 8), kTagRealValue);
@@ -119,7 +119,7 @@ HotRegs value_parameter(HotRegs entry) {
     Mem::poke16(M.stack_seg, at, v);
     Mem::poke16(M.stack_seg, uint16_t(at + 2), kTagSmallValue);
   }
-  return r;
+  RETURN_NEXT(r);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // on the PC, whatever a program does.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -231,16 +232,63 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
   int value_stack_depth() const { return int16_t(vsp - M.value_stack_base) / 8; }
 };
 
+// ---- Threaded dispatch ----
+//
+// Every entry of the handler table takes and returns the hot registers.
+// Where the compiler can promise a tail call, a handler passes control to
+// the next instruction itself, one fetch and one indirect jump, and never
+// returns to the dispatch loop; elsewhere it returns to the loop, which
+// fetches the next.  The same source serves both: a handler ends its
+// instruction with
+//
+//   RETURN_NEXT(r);                    the instruction is done, or
+//   TAIL_CALL(other_routine(entry));   another routine of the table's type
+//                                      finishes it (a fallback, a retry)
+//
+// and calls such a routine nowhere else: threaded, the call would run the
+// rest of the program before it returned.  (The sanitizer build checks
+// that no instruction starts inside another's handler.)  A plain `return r;`
+// is sound but slow: it goes back to the loop.
+using Handler = HotRegs (*)(HotRegs);
+
+// Indexed by a translated code word.  A translated instruction word is its
+// handler's index, which is its opcode number; words above 1041 can only be
+// there if a program wrote into its own code, and stop the run.
+constexpr int kHandlerTableSize = 65536;
+extern const std::array<Handler, kHandlerTableSize> op_handlers;
+
+#if defined(__clang__) && !defined(QEL_NO_THREADING)
+#define QEL_THREADED 1
+#define TAIL_CALL(...) [[clang::musttail]] return __VA_ARGS__
+#define RETURN_NEXT(...) [[clang::musttail]] return next_instruction(__VA_ARGS__)
+#else
+#define TAIL_CALL(...) return __VA_ARGS__
+#define RETURN_NEXT(...) return __VA_ARGS__
+#endif
+
+#ifdef QEL_CHECK_REGISTERS
+void expect_shallow_dispatch(const void* frame);
+#endif
+
+// Fetches the next instruction word and runs its handler.
+inline HotRegs next_instruction(HotRegs r) {
+#ifdef QEL_CHECK_REGISTERS
+  expect_shallow_dispatch(__builtin_frame_address(0));
+#endif
+  uint16_t w = r.fetch_word();
+  TAIL_CALL(op_handlers[w & (kHandlerTableSize - 1)](r));
+}
+
 // Runs the plain routine `Plain` (anything that reads or moves M's
 // registers) with the registers stored in M, and takes them back after.
-// Out of line, so that `return run_plain<routine>(r);` is a tail call and
-// a hot handler that falls back to it keeps its common path free of saved
-// host registers.  It is also the table entry of every plain handler.
+// Out of line, so that a hot handler that falls back to it keeps its
+// common path free of saved host registers.  It is also the table entry
+// of every plain handler.
 template <void (*Plain)()>
 [[gnu::noinline]] HotRegs run_plain(HotRegs r) {
   r.store();
   Plain();
-  return HotRegs::load();
+  RETURN_NEXT(HotRegs::load());
 }
 
 }  // namespace qel

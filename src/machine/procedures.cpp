@@ -72,15 +72,15 @@ HotRegs call(HotRegs entry) {
   uint16_t symbol = r.fetch_word();
   int args = r.fetch_signed();
   if (!table_holds(Table, symbol, 4) || (CountsSlots && r.value_stack_depth() >= kMaxExpressionSlots))
-    return run_plain<Plain>(entry);
+    TAIL_CALL(run_plain<Plain>(entry));
   FarPtr target = Mem::peek32(table_seg(Table), symbol);
   uint16_t seg = far_seg(target), at = far_off(target);
-  if (seg == 0 || at < 4) return run_plain<Plain>(entry);
+  if (seg == 0 || at < 4) TAIL_CALL(run_plain<Plain>(entry));
   int declared = int16_t(Mem::peek16(seg, uint16_t(at - 4)));
   int16_t locals = int16_t(Mem::peek16(seg, uint16_t(at - 2)));
   uint16_t frame = M.csp;
   uint32_t top = uint32_t(frame) + kReturnFrameSize + uint32_t(locals < 0 ? -locals : 0);
-  if (declared != args || top + kCallMargin > M.sp) return run_plain<Plain>(entry);
+  if (declared != args || top + kCallMargin > M.sp) TAIL_CALL(run_plain<Plain>(entry));
   Mem::poke16(M.stack_seg, frame, r.ip);
   Mem::poke16(M.stack_seg, uint16_t(frame + 2), M.code_seg);
   Mem::poke16(M.stack_seg, uint16_t(frame + 4), kTagReturnFrame);
@@ -91,7 +91,7 @@ HotRegs call(HotRegs entry) {
   r.ip = at;
   M.statement_csp = M.procedure_base = M.csp;
   M.current_statement = at;
-  return r;
+  RETURN_NEXT(r);
 }
 }  // namespace
 
@@ -153,13 +153,13 @@ HotRegs return_inline(HotRegs r) {
       M.code = memory + linear(seg, 0);
       r.ip = offset;
       M.current_statement = offset;
-      return r;
+      RETURN_NEXT(r);
     }
     if (size > csp || (tag & 1)) break;
     csp = uint16_t(csp - size);
   }
   M.csp = csp;
-  return run_plain<return_from_procedure>(r);
+  TAIL_CALL(run_plain<return_from_procedure>(r));
 }
 }  // namespace
 

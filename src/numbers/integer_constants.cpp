@@ -6,17 +6,17 @@ namespace qel {
 
 HotRegs op_push_int(HotRegs r) {
   r.push_int(int32_t(r.fetch_long()));
-  return r;
+  RETURN_NEXT(r);
 }
 HotRegs op_push_word(HotRegs r) {
   r.push_int(r.fetch_word());
-  return r;
+  RETURN_NEXT(r);
 }
 
 #define PUSH_CONSTANT(name, value) \
   HotRegs name(HotRegs r) {        \
     r.push_int(value);             \
-    return r;                      \
+    RETURN_NEXT(r);                      \
   }
 PUSH_CONSTANT(op_push_0, 0)
 PUSH_CONSTANT(op_push_1, 1)

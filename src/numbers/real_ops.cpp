@@ -64,99 +64,99 @@ uint64_t round_decimals(uint64_t x, int n) {
 
 }  // namespace
 
-HotRegs op_push_real(HotRegs r) { r.push_bits(r.fetch_quad()); return r; }
-HotRegs op_push_real_short(HotRegs r) { r.push_bits(uint64_t(r.fetch_word()) << 48); return r; }
-HotRegs op_push_pi(HotRegs r) { r.push_bits(kRealPi); return r; }
+HotRegs op_push_real(HotRegs r) { r.push_bits(r.fetch_quad()); RETURN_NEXT(r); }
+HotRegs op_push_real_short(HotRegs r) { r.push_bits(uint64_t(r.fetch_word()) << 48); RETURN_NEXT(r); }
+HotRegs op_push_pi(HotRegs r) { r.push_bits(kRealPi); RETURN_NEXT(r); }
 HotRegs op_dup(HotRegs r) {
   uint64_t top = top_real(r);
   r.push_bits(top);
-  return r;
+  RETURN_NEXT(r);
 }
 
-HotRegs op_add_real(HotRegs r) { binary_real<real_add>(r); return r; }
-HotRegs op_sub_real(HotRegs r) { binary_real<real_sub>(r); return r; }
-HotRegs op_mul_real(HotRegs r) { binary_real<real_mul>(r); return r; }
-HotRegs op_div_real(HotRegs r) { binary_real<real_div>(r); return r; }
-HotRegs op_add_real_lit(HotRegs r) { binary_real_literal<real_add>(r); return r; }
-HotRegs op_sub_real_lit(HotRegs r) { binary_real_literal<real_sub>(r); return r; }
-HotRegs op_mul_real_lit(HotRegs r) { binary_real_literal<real_mul>(r); return r; }
-HotRegs op_div_real_lit(HotRegs r) { binary_real_literal<real_div>(r); return r; }
-HotRegs op_inc_real(HotRegs r) { set_top_real(r, real_add(top_real(r), kRealOne)); return r; }
-HotRegs op_dec_real(HotRegs r) { set_top_real(r, real_add(top_real(r), kRealMinusOne)); return r; }
-HotRegs op_mod_real(HotRegs r) { binary_real<real_mod>(r); return r; }
-HotRegs op_floordiv_real(HotRegs r) { binary_real<real_floor_div>(r); return r; }
-HotRegs op_min_real(HotRegs r) { binary_real<real_min>(r); return r; }
-HotRegs op_max_real(HotRegs r) { binary_real<real_max>(r); return r; }
+HotRegs op_add_real(HotRegs r) { binary_real<real_add>(r); RETURN_NEXT(r); }
+HotRegs op_sub_real(HotRegs r) { binary_real<real_sub>(r); RETURN_NEXT(r); }
+HotRegs op_mul_real(HotRegs r) { binary_real<real_mul>(r); RETURN_NEXT(r); }
+HotRegs op_div_real(HotRegs r) { binary_real<real_div>(r); RETURN_NEXT(r); }
+HotRegs op_add_real_lit(HotRegs r) { binary_real_literal<real_add>(r); RETURN_NEXT(r); }
+HotRegs op_sub_real_lit(HotRegs r) { binary_real_literal<real_sub>(r); RETURN_NEXT(r); }
+HotRegs op_mul_real_lit(HotRegs r) { binary_real_literal<real_mul>(r); RETURN_NEXT(r); }
+HotRegs op_div_real_lit(HotRegs r) { binary_real_literal<real_div>(r); RETURN_NEXT(r); }
+HotRegs op_inc_real(HotRegs r) { set_top_real(r, real_add(top_real(r), kRealOne)); RETURN_NEXT(r); }
+HotRegs op_dec_real(HotRegs r) { set_top_real(r, real_add(top_real(r), kRealMinusOne)); RETURN_NEXT(r); }
+HotRegs op_mod_real(HotRegs r) { binary_real<real_mod>(r); RETURN_NEXT(r); }
+HotRegs op_floordiv_real(HotRegs r) { binary_real<real_floor_div>(r); RETURN_NEXT(r); }
+HotRegs op_min_real(HotRegs r) { binary_real<real_min>(r); RETURN_NEXT(r); }
+HotRegs op_max_real(HotRegs r) { binary_real<real_max>(r); RETURN_NEXT(r); }
 
-HotRegs op_neg_real(HotRegs r) { set_top_real(r, real_neg(top_real(r))); return r; }
-HotRegs op_abs_real(HotRegs r) { set_top_real(r, top_real(r) & ~kRealSign); return r; }
+HotRegs op_neg_real(HotRegs r) { set_top_real(r, real_neg(top_real(r))); RETURN_NEXT(r); }
+HotRegs op_abs_real(HotRegs r) { set_top_real(r, top_real(r) & ~kRealSign); RETURN_NEXT(r); }
 
 HotRegs op_twice_real(HotRegs r) {
   uint64_t x = top_real(r);
   int e = real_exponent(x);
-  if (e == 0) return r;
+  if (e == 0) RETURN_NEXT(r);
   if (e >= kRealMaxExponent) real_overflow();
   set_top_real(r, x + kRealHidden);
-  return r;
+  RETURN_NEXT(r);
 }
 
 HotRegs op_half_real(HotRegs r) {
   uint64_t x = top_real(r);
   int e = real_exponent(x);
-  if (e == 0) return r;
+  if (e == 0) RETURN_NEXT(r);
   set_top_real(r, e == 1 ? 0 : x - kRealHidden);
-  return r;
+  RETURN_NEXT(r);
 }
 
-HotRegs op_floor_real(HotRegs r) { set_top_real(r, real_floor(top_real(r))); return r; }
-HotRegs op_ceil_real(HotRegs r) { set_top_real(r, real_ceil(top_real(r))); return r; }
-HotRegs op_fix_real(HotRegs r) { set_top_real(r, real_fix(top_real(r))); return r; }
-HotRegs op_round_real(HotRegs r) { set_top_real(r, real_round(top_real(r))); return r; }
-HotRegs op_frac_real(HotRegs r) { set_top_real(r, real_frac(top_real(r))); return r; }
+HotRegs op_floor_real(HotRegs r) { set_top_real(r, real_floor(top_real(r))); RETURN_NEXT(r); }
+HotRegs op_ceil_real(HotRegs r) { set_top_real(r, real_ceil(top_real(r))); RETURN_NEXT(r); }
+HotRegs op_fix_real(HotRegs r) { set_top_real(r, real_fix(top_real(r))); RETURN_NEXT(r); }
+HotRegs op_round_real(HotRegs r) { set_top_real(r, real_round(top_real(r))); RETURN_NEXT(r); }
+HotRegs op_frac_real(HotRegs r) { set_top_real(r, real_frac(top_real(r))); RETURN_NEXT(r); }
 
 HotRegs op_round_decimals(HotRegs r) {
   int n = int16_t(r.pop_int());
   set_top_real(r, round_decimals(top_real(r), n));
-  return r;
+  RETURN_NEXT(r);
 }
 
 HotRegs op_sgn_real(HotRegs r) {
   uint16_t top = real_top_word(top_real(r));
   set_slot_int(r.slot(), top == 0 ? 0 : (top & 0x8000) ? -1 : 1);
-  return r;
+  RETURN_NEXT(r);
 }
 
-HotRegs op_real_to_int(HotRegs r) { set_slot_int(r.slot(), real_to_int(top_real(r))); return r; }
-HotRegs op_real_to_int_round(HotRegs r) { set_slot_int(r.slot(), real_to_int_rounded(top_real(r))); return r; }
-HotRegs op_int_to_real(HotRegs r) { set_top_real(r, int_to_real(slot_int(r.slot()))); return r; }
+HotRegs op_real_to_int(HotRegs r) { set_slot_int(r.slot(), real_to_int(top_real(r))); RETURN_NEXT(r); }
+HotRegs op_real_to_int_round(HotRegs r) { set_slot_int(r.slot(), real_to_int_rounded(top_real(r))); RETURN_NEXT(r); }
+HotRegs op_int_to_real(HotRegs r) { set_top_real(r, int_to_real(slot_int(r.slot()))); RETURN_NEXT(r); }
 
-HotRegs op_eq_real(HotRegs r) { compare_real<real_eq>(r); return r; }
-HotRegs op_ne_real(HotRegs r) { compare_real<real_ne>(r); return r; }
-HotRegs op_gt_real(HotRegs r) { compare_real<real_gt>(r); return r; }
-HotRegs op_ge_real(HotRegs r) { compare_real<real_ge>(r); return r; }
-HotRegs op_lt_real(HotRegs r) { compare_real<real_lt>(r); return r; }
-HotRegs op_le_real(HotRegs r) { compare_real<real_le>(r); return r; }
-HotRegs op_eq_real_lit(HotRegs r) { compare_real_literal<real_eq>(r); return r; }
-HotRegs op_ne_real_lit(HotRegs r) { compare_real_literal<real_ne>(r); return r; }
-HotRegs op_gt_real_lit(HotRegs r) { compare_real_literal<real_gt>(r); return r; }
-HotRegs op_ge_real_lit(HotRegs r) { compare_real_literal<real_ge>(r); return r; }
-HotRegs op_lt_real_lit(HotRegs r) { compare_real_literal<real_lt>(r); return r; }
-HotRegs op_le_real_lit(HotRegs r) { compare_real_literal<real_le>(r); return r; }
+HotRegs op_eq_real(HotRegs r) { compare_real<real_eq>(r); RETURN_NEXT(r); }
+HotRegs op_ne_real(HotRegs r) { compare_real<real_ne>(r); RETURN_NEXT(r); }
+HotRegs op_gt_real(HotRegs r) { compare_real<real_gt>(r); RETURN_NEXT(r); }
+HotRegs op_ge_real(HotRegs r) { compare_real<real_ge>(r); RETURN_NEXT(r); }
+HotRegs op_lt_real(HotRegs r) { compare_real<real_lt>(r); RETURN_NEXT(r); }
+HotRegs op_le_real(HotRegs r) { compare_real<real_le>(r); RETURN_NEXT(r); }
+HotRegs op_eq_real_lit(HotRegs r) { compare_real_literal<real_eq>(r); RETURN_NEXT(r); }
+HotRegs op_ne_real_lit(HotRegs r) { compare_real_literal<real_ne>(r); RETURN_NEXT(r); }
+HotRegs op_gt_real_lit(HotRegs r) { compare_real_literal<real_gt>(r); RETURN_NEXT(r); }
+HotRegs op_ge_real_lit(HotRegs r) { compare_real_literal<real_ge>(r); RETURN_NEXT(r); }
+HotRegs op_lt_real_lit(HotRegs r) { compare_real_literal<real_lt>(r); RETURN_NEXT(r); }
+HotRegs op_le_real_lit(HotRegs r) { compare_real_literal<real_le>(r); RETURN_NEXT(r); }
 
 // The comparisons with zero look at the top word only.
-HotRegs op_eq0_real(HotRegs r) { set_top_truth(r, real_top_word(top_real(r)) == 0); return r; }
-HotRegs op_ne0_real(HotRegs r) { set_top_truth(r, real_top_word(top_real(r)) != 0); return r; }
-HotRegs op_gt0_real(HotRegs r) { set_top_truth(r, int16_t(real_top_word(top_real(r))) > 0); return r; }
-HotRegs op_le0_real(HotRegs r) { set_top_truth(r, int16_t(real_top_word(top_real(r))) <= 0); return r; }
-HotRegs op_ge0_real(HotRegs r) { set_top_truth(r, !real_is_negative(top_real(r))); return r; }
-HotRegs op_lt0_real(HotRegs r) { set_top_truth(r, real_is_negative(top_real(r))); return r; }
+HotRegs op_eq0_real(HotRegs r) { set_top_truth(r, real_top_word(top_real(r)) == 0); RETURN_NEXT(r); }
+HotRegs op_ne0_real(HotRegs r) { set_top_truth(r, real_top_word(top_real(r)) != 0); RETURN_NEXT(r); }
+HotRegs op_gt0_real(HotRegs r) { set_top_truth(r, int16_t(real_top_word(top_real(r))) > 0); RETURN_NEXT(r); }
+HotRegs op_le0_real(HotRegs r) { set_top_truth(r, int16_t(real_top_word(top_real(r))) <= 0); RETURN_NEXT(r); }
+HotRegs op_ge0_real(HotRegs r) { set_top_truth(r, !real_is_negative(top_real(r))); RETURN_NEXT(r); }
+HotRegs op_lt0_real(HotRegs r) { set_top_truth(r, real_is_negative(top_real(r))); RETURN_NEXT(r); }
 
 // Equal after both patterns are rounded to their top 48 bits.
 HotRegs op_near_eq_real(HotRegs r) {
   uint64_t b = r.pop_bits();
   uint64_t a = top_real(r);
   set_top_truth(r, (a + 0x8000) >> 16 == (b + 0x8000) >> 16);
-  return r;
+  RETURN_NEXT(r);
 }
 
 void op_math_trap() { raise(kErrMath2); }

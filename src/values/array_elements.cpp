@@ -74,27 +74,27 @@ HotRegs load_1(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
-  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
   uint32_t e = element_number_1(f, d, r.top_int());
   Far at = element_address<Mem>(f, E::type, e);
-  if (Mem::wraps(at, E::size)) return Mem::retry(entry);
+  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::load(r.slot(), at, e);
-  return r;
+  RETURN_NEXT(r);
 }
 template <class Mem, template <class> class Element>
 HotRegs store_1(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
-  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
   uint32_t e = element_number_1(f, d, slot_int(r.slot(1)));
   Far at = element_address<Mem>(f, E::type, e);
-  if (Mem::wraps(at, E::size)) return Mem::retry(entry);
+  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::store(at, e, r.slot());
   r.drop_slots(2);
-  return r;
+  RETURN_NEXT(r);
 }
 template <class Mem, template <class> class Element>
 HotRegs load_n(HotRegs entry) {
@@ -102,13 +102,13 @@ HotRegs load_n(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, r.vsp);
   Far at = element_address<Mem>(descriptor_fields<Mem>(d), E::type, e);
-  if (Mem::wraps(at, E::size)) return Mem::retry(entry);
+  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
   r.drop_slots(n - 1);
   E::load(r.slot(), at, e);
-  return r;
+  RETURN_NEXT(r);
 }
 template <class Mem, template <class> class Element>
 HotRegs store_n(HotRegs entry) {
@@ -116,34 +116,34 @@ HotRegs store_n(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, uint16_t(r.vsp - 8));
   Far at = element_address<Mem>(descriptor_fields<Mem>(d), E::type, e);
-  if (Mem::wraps(at, E::size)) return Mem::retry(entry);
+  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::store(at, e, r.slot());
   r.drop_slots(n + 1);
-  return r;
+  RETURN_NEXT(r);
 }
 template <class Mem, ArrayType T>
 HotRegs reference_1(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, T);
-  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
   uint32_t e = element_number_1(f, d, r.top_int());
   set_element_reference(r.slot(), T, element_address<Mem>(f, T, e), e);
-  return r;
+  RETURN_NEXT(r);
 }
 template <class Mem, ArrayType T>
 HotRegs reference_n(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, T);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) return Mem::retry(entry);
+  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, r.vsp);
   r.drop_slots(n - 1);
   set_element_reference(r.slot(), T, element_address<Mem>(descriptor_fields<Mem>(d), T, e), e);
-  return r;
+  RETURN_NEXT(r);
 }
 HotRegs push_array_reference(HotRegs r, ArrayType t) {
   FarPtr d = array_operand(r, t);
@@ -213,7 +213,7 @@ void fill_strings(FarPtr d, FarPtr value) {
   void op_dim_##name() { dimension_1<E<Full>::type>(); }                           \
   void op_dim_##name##_n() { dimension_n<E<Full>::type>(); }                       \
   void op_erase_##name() { erase_array(array_operand(E<Full>::type), E<Full>::type); } \
-  HotRegs op_array_ref_##name(HotRegs r) { return push_array_reference(r, E<Full>::type); }
+  HotRegs op_array_ref_##name(HotRegs r) { RETURN_NEXT(push_array_reference(r, E<Full>::type)); }
 #define NUMBER_ELEMENT_OPCODES(name, E)                  \
   ELEMENT_OPCODES(name, E)                               \
   HOT_MEMORY_HANDLER(op_store_##name##_elem, store_1, E) \

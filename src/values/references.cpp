@@ -17,10 +17,10 @@ template <class Mem, typename U, U (*Op)(U, int32_t)>
 HotRegs update_through_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr target = slot_far(r.slot(1));
-  if (Mem::wraps(target, sizeof(U))) return Mem::retry(entry);
+  if (Mem::wraps(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   update::apply<Mem, U, Op>(r, target);
   r.drop_slots();
-  return r;
+  RETURN_NEXT(r);
 }
 
 // The value at the address on top replaces it; words may load signed.
@@ -28,22 +28,22 @@ template <class Mem, typename U, bool Signed = false>
 HotRegs load_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr source = slot_far(r.slot());
-  if (Mem::wraps(source, sizeof(U))) return Mem::retry(entry);
+  if (Mem::wraps(source, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   U v = Mem::template peek_as<U>(source);
   if constexpr (sizeof(U) == 8) set_slot_bits(r.slot(), v);
   else if constexpr (Signed) r.set_top_int(int16_t(v));
   else r.set_top_int(int32_t(v));
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, typename U>
 HotRegs store_through_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr target = slot_far(r.slot(1));
-  if (Mem::wraps(target, sizeof(U))) return Mem::retry(entry);
+  if (Mem::wraps(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   Mem::poke_as(target, U(slot_bits(r.slot())));
   r.drop_slots(2);
-  return r;
+  RETURN_NEXT(r);
 }
 
 // Adds 1 or -1 to the value at the address on top; pops it.
@@ -51,21 +51,21 @@ template <class Mem, typename U, int Delta>
 HotRegs step_through_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr target = r.pop_far();
-  if (Mem::wraps(target, sizeof(U))) return Mem::retry(entry);
+  if (Mem::wraps(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   Mem::poke_as(target, U(Mem::template peek_as<U>(target) + uint32_t(Delta)));
-  return r;
+  RETURN_NEXT(r);
 }
 
 template <class Mem, typename U>
 HotRegs swap_references(HotRegs entry) {
   HotRegs r = entry;
   FarPtr a = slot_far(r.slot(1)), b = slot_far(r.slot());
-  if (Mem::wraps(a, sizeof(U)) || Mem::wraps(b, sizeof(U))) return Mem::retry(entry);
+  if (Mem::wraps(a, sizeof(U)) || Mem::wraps(b, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   U va = Mem::template peek_as<U>(a), vb = Mem::template peek_as<U>(b);
   Mem::poke_as(a, vb);
   Mem::poke_as(b, va);
   r.drop_slots(2);
-  return r;
+  RETURN_NEXT(r);
 }
 
 // A flag reference carries its bit number in slot byte 4.  A non-zero B
@@ -85,7 +85,7 @@ HotRegs update_flag_reference(HotRegs entry) {
     if (b) Mem::poke8(byte, Mem::peek8(byte) ^ bit);
   }
   r.drop_slots(2);
-  return r;
+  RETURN_NEXT(r);
 }
 
 }  // namespace

@@ -45,15 +45,14 @@ TEST_F(Machine, BreakActsAtTheNextStatementMarker) {
   install_interrupt_hooks();
   // The break question finds no key: as qelrun does, that stops the run.
   set_end_of_input_handler([] { raise(kErrStopped); });
-  uint16_t seg = code_block({Op::OP_PUSH_1, Op::OP_STATEMENT, Op::OP_PUSH_2, Op::OP_END});
-  set_code_block(seg, 2);
+  uint16_t seg = code_block({Op::OP_PUSH_1, kWordReturnToHost, Op::OP_STATEMENT, Op::OP_PUSH_2, kWordReturnToHost});
   Regs r;
   call_interrupt(0x1B, r);  // Ctrl-Break, as the keyboard raises it
   EXPECT_EQ(pending_events, EV_BREAK);
-  run_handler(Op::OP_PUSH_1);  // nothing happens in the middle of a statement
+  run_instructions(seg, 0);  // nothing happens in the middle of a statement
   EXPECT_EQ(pending_events, EV_BREAK);
   try {
-    run_handler(Op::OP_STATEMENT);
+    run_instructions(seg, 4);
     FAIL() << "the break did not stop the run";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code, -128);
