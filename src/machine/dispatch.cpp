@@ -57,13 +57,18 @@ constexpr Handler table_entry() {
   return HotHandler;
 }
 
+// The table for memory without a planar window, whose hot handlers work
+// on it with plain host loads and stores, or the one for memory with it.
+template <bool Planar>
 constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
   std::array<Handler, kHandlerTableSize> t{};
   for (auto& h : t) h = table_entry<op_invalid>();
 #define HOT(handler) handler
+#define HOT_MEM(handler) Planar ? handler##_planar : handler
 #define X(num, name, ops, kind, cls, ck, handler) t[num] = table_entry<handler>();
 #include "machine/opcodes.def"
 #undef X
+#undef HOT_MEM
 #undef HOT
   t[kWordLeaveWithError] = table_entry<op_leave_with_error>();
   t[kWordResumeHook] = table_entry<op_resume_hook>();
@@ -74,7 +79,7 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
 // One fetch and one indirect call per instruction.
 inline HotRegs run_next(HotRegs r) {
   uint16_t w = r.fetch_word();
-  return op_handlers[w & (kHandlerTableSize - 1)](r);
+  return op_handlers[w](r);
 }
 
 #ifdef QEL_CHECK_REGISTERS
@@ -106,9 +111,17 @@ void dispatch_loop() {
   }
 }
 
+constinit const std::array<Handler, kHandlerTableSize> handlers = make_handler_table<false>();
+constinit const std::array<Handler, kHandlerTableSize> planar_handlers = make_handler_table<true>();
+
+void follow_planar_window(bool mapped) { op_handlers = mapped ? planar_handlers.data() : handlers.data(); }
+struct FollowPlanarWindow {
+  FollowPlanarWindow() { planar_window_listener = follow_planar_window; }
+} follow_planar_window_from_the_start;
+
 }  // namespace
 
-constinit const std::array<Handler, kHandlerTableSize> op_handlers = make_handler_table();
+constinit const Handler* op_handlers = handlers.data();
 
 void unbuilt() { stop_at_bad_word("not built yet"); }
 

@@ -38,11 +38,15 @@ constexpr int kExitUnbuiltOpcode = 200;
 void run_instructions(uint16_t seg, uint16_t offset);
 
 // Declarations of every handler named in the opcode list: `op_name` is a
-// plain handler, HOT(op_name) a hot one.  HOT() turns into two arguments
-// so that the declaration can tell the kinds apart.
-#define HOT(handler) hot_handler, handler
+// plain handler, HOT(op_name) a hot one, HOT_MEM(op_name) a hot one with
+// its planar form too.  The markers turn into two arguments so that the
+// declaration can tell the kinds apart.
+#define HOT(handler) QEL_HOT, handler
+#define HOT_MEM(handler) QEL_HOT_MEM, handler
 #define QEL_PICK_THIRD(a, b, c, ...) c
-#define QEL_DECLARE_HOT(tag, handler) HotRegs handler(HotRegs r);
+#define QEL_DECLARE_QEL_HOT(handler) HotRegs handler(HotRegs r);
+#define QEL_DECLARE_QEL_HOT_MEM(handler) HotRegs handler(HotRegs r); HotRegs handler##_planar(HotRegs r);
+#define QEL_DECLARE_HOT(tag, handler) QEL_DECLARE_##tag(handler)
 #define QEL_DECLARE_PLAIN(handler) void handler();
 #define QEL_DECLARE(...) QEL_PICK_THIRD(__VA_ARGS__, QEL_DECLARE_HOT, QEL_DECLARE_PLAIN, )(__VA_ARGS__)
 #define X(num, name, ops, kind, cls, ck, handler) QEL_DECLARE(handler)
@@ -51,7 +55,10 @@ void run_instructions(uint16_t seg, uint16_t offset);
 #undef QEL_DECLARE
 #undef QEL_DECLARE_PLAIN
 #undef QEL_DECLARE_HOT
+#undef QEL_DECLARE_QEL_HOT_MEM
+#undef QEL_DECLARE_QEL_HOT
 #undef QEL_PICK_THIRD
+#undef HOT_MEM
 #undef HOT
 
 }  // namespace qel

@@ -16,8 +16,11 @@
 //   Full         the accessors of pc/memory.h; wraps() is always false.
 //
 // HOT_MEMORY_HANDLER(name, body, args...) defines handler `name` as
-// body<Inline<...>, args...>, and as body<Full, args...> (out of line)
-// while a planar window is mapped or when the inline form retries.
+// body<Inline<...>, args...>, which retries as body<Full, args...> (out of
+// line), and `name_planar` as body<Full, args...>.  The opcode list marks
+// such handlers HOT_MEM(name); while the planar window is mapped the
+// dispatch runs their planar forms (machine/dispatch.cpp), so the inline
+// form never meets the window and need not ask.
 //
 //   template <class Mem> HotRegs load_thing(HotRegs entry) {
 //     HotRegs r = entry;  // (this way round the compiler keeps both in registers)
@@ -151,9 +154,10 @@ template <HotRegs (*Body)(HotRegs)>
 #define HOT_MEMORY_HANDLER(name, body, ...)                                    \
   HotRegs name(HotRegs r) {                                                    \
     constexpr auto full = with_full_memory<body<Full __VA_OPT__(, ) __VA_ARGS__>>; \
-    if (planar_window_mapped) [[unlikely]]                                     \
-      TAIL_CALL(full(r));                                                      \
     TAIL_CALL(body<Inline<full> __VA_OPT__(, ) __VA_ARGS__>(r));               \
+  }                                                                            \
+  HotRegs name##_planar(HotRegs r) {                                           \
+    TAIL_CALL(with_full_memory<body<Full __VA_OPT__(, ) __VA_ARGS__>>(r));     \
   }
 
 }  // namespace qel

@@ -255,7 +255,10 @@ using Handler = HotRegs (*)(HotRegs);
 // handler's index, which is its opcode number; words above 1041 can only be
 // there if a program wrote into its own code, and stop the run.
 constexpr int kHandlerTableSize = 65536;
-extern const std::array<Handler, kHandlerTableSize> op_handlers;
+// The table in use: hot handlers work on emulated memory with plain host
+// loads and stores, but while the planar window is mapped they take their
+// planar forms (machine/hot_memory.h).
+extern const Handler* op_handlers;
 
 #if defined(__clang__) && !defined(QEL_NO_THREADING)
 #define QEL_THREADED 1
@@ -276,7 +279,8 @@ inline HotRegs next_instruction(HotRegs r) {
   expect_shallow_dispatch(__builtin_frame_address(0));
 #endif
   uint16_t w = r.fetch_word();
-  TAIL_CALL(op_handlers[w & (kHandlerTableSize - 1)](r));
+  static_assert(kHandlerTableSize > 0xFFFF, "every word has an entry");
+  TAIL_CALL(op_handlers[w](r));
 }
 
 // Runs the plain routine `Plain` (anything that reads or moves M's

@@ -84,6 +84,10 @@ HotRegs call(HotRegs entry) {
   Mem::poke16(M.stack_seg, frame, r.ip);
   Mem::poke16(M.stack_seg, uint16_t(frame + 2), M.code_seg);
   Mem::poke16(M.stack_seg, uint16_t(frame + 4), kTagReturnFrame);
+  // (a few words: vectorised, the loop would cost every call saved registers)
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable) unroll(disable)
+#endif
   for (uint32_t p = frame + kReturnFrameSize; p < top; p += 2) Mem::poke16(M.stack_seg, uint16_t(p), kTagFiller);
   M.csp = uint16_t(top);
   M.code_seg = seg;

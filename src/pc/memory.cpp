@@ -6,6 +6,12 @@ namespace qel {
 
 alignas(64) uint8_t memory[kMemorySize + kMemorySlack];
 bool planar_window_mapped = false;
+void (*planar_window_listener)(bool mapped);
+
+void set_planar_window_mapped(bool mapped) {
+  planar_window_mapped = mapped;
+  if (planar_window_listener) planar_window_listener(mapped);
+}
 
 void read_block(uint16_t seg, uint16_t off, void* dst, size_t n) {
   auto* out = static_cast<uint8_t*>(dst);

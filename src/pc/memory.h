@@ -35,6 +35,10 @@ inline uint8_t* host_ptr(FarPtr p) { return memory + linear(p); }
 // controller (pc/video_card.h), which works the four planes and latches.
 // The accessors below route such accesses; host_ptr does not.
 extern bool planar_window_mapped;
+// Maps or unmaps the window, and tells the listener (the machine, which
+// keeps handlers for each case).
+void set_planar_window_mapped(bool mapped);
+extern void (*planar_window_listener)(bool mapped);
 constexpr uint32_t kPlanarWindow = 0xA0000;
 uint8_t planar_window_read(uint32_t lin);
 void planar_window_write(uint32_t lin, uint8_t v);

@@ -180,7 +180,7 @@ void video_card_init() {
   std::memset(card.planes, 0, sizeof card.planes);
   card.status_reads = 0;
   card.format = ScanFormat{};
-  planar_window_mapped = false;
+  set_planar_window_mapped(false);
   register_ports();
 }
 
@@ -196,7 +196,7 @@ uint16_t crtc_port(const VideoCard& c) {
 
 void set_scan_format(const ScanFormat& f) {
   card.format = f;
-  planar_window_mapped = f.kind == ScanKind::Planar;
+  set_planar_window_mapped(f.kind == ScanKind::Planar);
 }
 
 uint8_t gc_read(uint16_t off) {

@@ -44,11 +44,20 @@ _x.XFree.argtypes = [ctypes.c_void_p]
 _x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 
+# A window of an earlier run may vanish while find_window walks the tree;
+# Xlib's own handler would end the test on the error that follows.  Calls
+# report failure by their results instead.
+_ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = _ErrorHandler(lambda display, event: 0)
+_x.XSetErrorHandler.argtypes = [_ErrorHandler]
+_x.XSetErrorHandler.restype = ctypes.c_void_p
+
 class Display:
     def __init__(self, name):
         self.d = _x.XOpenDisplay(name.encode())
         if not self.d:
             raise RuntimeError('cannot open display ' + name)
+        _x.XSetErrorHandler(_ignore_errors)
 
     def close(self):
         _x.XCloseDisplay(self.d)
