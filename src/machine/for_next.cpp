@@ -28,9 +28,14 @@ namespace {
 // The loop variable: a global of the table, or a local at csp + frame offset.
 template <int Table, bool Local>
 inline Far loop_variable(HotRegs& r) {
-  uint16_t symbol = r.fetch_word(), frame = r.fetch_word();
-  if constexpr (Local) return Far(M.stack_seg, uint16_t(M.csp + frame));
-  else return Far(table_seg(Table), symbol);
+  if constexpr (Local) {
+    r.skip_words(1);
+    return Far(M.stack_seg, uint16_t(M.csp + r.fetch_word()));
+  } else {
+    uint16_t symbol = r.code_word(r.ip);
+    r.skip_words(2);
+    return Far(table_seg(Table), symbol);
+  }
 }
 
 // The FOR enters the loop: a record of `size` bytes goes on the stack (the

@@ -158,6 +158,15 @@ class Offset16 {
     if (value_ > 0xFFFF) __builtin_unreachable();
     return uint16_t(value_);
   }
+  // Adds n, wrapping at 64 KB.  On x86-64 a 16-bit add does both at once
+  // and leaves the upper bits zero; C++ would add and then zero-extend.
+  void advance(uint16_t n) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm("addw %1, %w0" : "+r"(value_) : "ri"(n));
+#else
+    value_ = uint16_t(value_ + n);
+#endif
+  }
 
  private:
   uint64_t value_;
@@ -185,7 +194,7 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
   uint16_t fetch_word() {
     uint16_t w;
     std::memcpy(&w, M.code + ip, 2);
-    ip = uint16_t(ip + 2);
+    ip.advance(2);
     return w;
   }
   int16_t fetch_signed() { return int16_t(fetch_word()); }
@@ -197,7 +206,7 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
     uint64_t lo = fetch_long();
     return lo | uint64_t(fetch_long()) << 32;
   }
-  void skip_words(int n) { ip = uint16_t(ip + 2 * n); }
+  void skip_words(int n) { ip.advance(uint16_t(2 * n)); }
   static uint16_t code_word(uint16_t offset) {
     uint16_t w;
     std::memcpy(&w, M.code + offset, 2);
@@ -205,8 +214,8 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
   }
 
   uint8_t* slot(int depth = 0) const { return ds_ptr(uint16_t(vsp - 8 * depth)); }
-  void push_slot() { vsp = uint16_t(vsp + 8); }
-  void drop_slots(int n = 1) { vsp = uint16_t(vsp - 8 * n); }
+  void push_slot() { vsp.advance(8); }
+  void drop_slots(int n = 1) { vsp.advance(uint16_t(-8 * n)); }
   int32_t top_int() const { return slot_int(slot()); }
   void set_top_int(int32_t v) const { set_slot_int(slot(), v); }
   void push_int(int32_t v) {

@@ -28,8 +28,8 @@ inline FarPtr local_var() {
 
 // The same for hot handlers.
 inline Far global_var(HotRegs& r, int table) {
-  uint16_t offset = r.fetch_word();
-  r.skip_words(1);
+  uint16_t offset = r.code_word(r.ip);
+  r.skip_words(2);
   return Far(table_seg(table), offset);
 }
 inline Far local_var(HotRegs& r) {
