@@ -69,6 +69,20 @@ void set_element_reference(uint8_t* s, ArrayType t, FarPtr at, uint32_t e) {
 // before they touch either.
 template <class Mem> bool descriptor_wraps(Far d) { return Mem::wraps(d, kDescriptorSize); }
 
+// Element number `e` of one subscript.  The inline form leaves a bad
+// subscript to the full form, which raises its error: a call on any path
+// would cost every element access saved host registers.
+template <class Mem>
+inline bool element_1(const DescriptorFields& f, Far d, int32_t subscript, uint32_t& e) {
+  if constexpr (Mem::inline_form) {
+    e = uint32_t(subscript - array_lower_bound);
+    return f.dimensions == 1 && e < f.count_1d;
+  } else {
+    e = element_number_1(f, d, subscript);
+    return true;
+  }
+}
+
 template <class Mem, template <class> class Element>
 HotRegs load_1(HotRegs entry) {
   using E = Element<Mem>;
@@ -76,7 +90,8 @@ HotRegs load_1(HotRegs entry) {
   Far d = array_operand(r, E::type);
   if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
-  uint32_t e = element_number_1(f, d, r.top_int());
+  uint32_t e;
+  if (!element_1<Mem>(f, d, r.top_int(), e)) TAIL_CALL(Mem::retry(entry));
   Far at = element_address<Mem>(f, E::type, e);
   if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::load(r.slot(), at, e);
@@ -89,7 +104,8 @@ HotRegs store_1(HotRegs entry) {
   Far d = array_operand(r, E::type);
   if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
-  uint32_t e = element_number_1(f, d, slot_int(r.slot(1)));
+  uint32_t e;
+  if (!element_1<Mem>(f, d, slot_int(r.slot(1)), e)) TAIL_CALL(Mem::retry(entry));
   Far at = element_address<Mem>(f, E::type, e);
   if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::store(at, e, r.slot());
@@ -130,7 +146,8 @@ HotRegs reference_1(HotRegs entry) {
   Far d = array_operand(r, T);
   if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
-  uint32_t e = element_number_1(f, d, r.top_int());
+  uint32_t e;
+  if (!element_1<Mem>(f, d, r.top_int(), e)) TAIL_CALL(Mem::retry(entry));
   set_element_reference(r.slot(), T, element_address<Mem>(f, T, e), e);
   RETURN_NEXT(r);
 }
