@@ -167,6 +167,16 @@ void run_program(uint16_t code_seg, uint16_t offset) {
 
 void op_end() { throw MachineStop{}; }
 
+#ifdef QEL_DISPATCH_BUDGET
+uint64_t dispatch_budget = UINT64_MAX;
+void budget_spent() {
+#ifdef QEL_CHECK_REGISTERS
+  registers_held = false;  // the registers are abandoned with the run
+#endif
+  exit_runtime(0);
+}
+#endif
+
 #ifdef QEL_CHECK_REGISTERS
 void expect_shallow_dispatch(const void* frame) {
   constexpr uintptr_t kDeepest = 16 * 1024;  // a few handler frames, with the sanitizer's red zones

@@ -282,10 +282,20 @@ extern const Handler* op_handlers;
 void expect_shallow_dispatch(const void* frame);
 #endif
 
+#ifdef QEL_DISPATCH_BUDGET
+// Instructions left before the run is ended (the run fuzzer sets it).
+extern uint64_t dispatch_budget;
+[[noreturn]] void budget_spent();
+#endif
+
 // Fetches the next instruction word and runs its handler.
 inline HotRegs next_instruction(HotRegs r) {
 #ifdef QEL_CHECK_REGISTERS
   expect_shallow_dispatch(__builtin_frame_address(0));
+#endif
+#ifdef QEL_DISPATCH_BUDGET
+  if (dispatch_budget == 0) budget_spent();
+  dispatch_budget--;
 #endif
   uint16_t w = r.fetch_word();
   static_assert(kHandlerTableSize > 0xFFFF, "every word has an entry");

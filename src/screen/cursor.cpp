@@ -14,7 +14,7 @@ namespace {
 // A relative position at or beyond the far edge, or negative, gives the
 // last cell.
 uint16_t in_window(int pos, uint16_t first, uint16_t end) {
-  int abs = first + pos;
+  int64_t abs = int64_t(first) + pos;
   return uint16_t(pos < 0 || abs >= end ? end - 1 : abs);
 }
 
@@ -28,7 +28,7 @@ void SetCursorColumn(int c) {
     screen.curCol = in_window(c, screen.winLeft, screen.winRight);
     place_text_cursor();
   } else {
-    screen.textX = int16_t(std::clamp(8 * c, 0, last_cell(screen.textAreaW, 8)));
+    screen.textX = int16_t(std::clamp<int64_t>(8 * int64_t(c), 0, last_cell(screen.textAreaW, 8)));
   }
   SyncCursor();
 }
@@ -39,7 +39,7 @@ void SetCursorRow(int r) {
     place_text_cursor();
   } else {
     int fh = screen.fontHeight;
-    screen.textY = int16_t(std::clamp(r * fh, 0, last_cell(screen.textAreaH, fh)) + fh - 1);
+    screen.textY = int16_t(std::clamp<int64_t>(int64_t(r) * fh, 0, last_cell(screen.textAreaH, fh)) + fh - 1);
   }
   SyncCursor();
 }

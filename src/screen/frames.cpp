@@ -1,6 +1,7 @@
 // Framed boxes of box-drawing characters, drawn through OutputChar at
 // positioned cursors, so they work in graphics modes too.
 #include <algorithm>
+#include <cstdint>
 
 #include "machine/machine.h"
 #include "screen/cursor.h"
@@ -21,15 +22,17 @@ void set_frame_chars(int style) {
 }
 
 // Places the cursor at a 1-based cell of the whole screen.
-void at(int column, int row) {
-  SetCursorColumn(column - 1);
-  SetCursorRow(row - 1);
+// (64-bit: a program's corners may be any integers; positions beyond the
+// screen are limited by the cursor routines.)
+void at(int64_t column, int64_t row) {
+  SetCursorColumn(int(std::clamp<int64_t>(column - 1, INT32_MIN, INT32_MAX)));
+  SetCursorRow(int(std::clamp<int64_t>(row - 1, INT32_MIN, INT32_MAX)));
 }
 
-void line(int x, int y, int inner, uint8_t left, uint8_t fill, uint8_t right) {
+void line(int64_t x, int64_t y, int64_t inner, uint8_t left, uint8_t fill, uint8_t right) {
   at(x, y);
   OutputChar(left);
-  for (int i = 0; i < inner; i++) OutputChar(fill);
+  for (int64_t i = 0; i < inner; i++) OutputChar(fill);
   OutputChar(right);
 }
 
@@ -42,21 +45,21 @@ void DrawFrameBox(int style, int x1, int y1, int x2, int y2, bool filled) {
   ResetTextWindow();
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  int inner = std::max(0, x2 - x1 - 1);
+  int64_t inner = std::max<int64_t>(0, int64_t(x2) - x1 - 1);
   const uint8_t* f = screen.frameChars;
   line(x1, y1, inner, f[kTopLeft], f[kHorizontal], f[kTopRight]);
-  for (int y = y1 + 1; y < y2; y++) {
+  for (int64_t y = int64_t(y1) + 1; y < y2; y++) {
     if (filled) {
       line(x1, y, inner, f[kVertical], ' ', f[kVertical]);
     } else {
       at(x1, y);
       OutputChar(f[kVertical]);
-      at(x1 + inner + 1, y);
+      at(int64_t(x1) + inner + 1, y);
       OutputChar(f[kVertical]);
     }
   }
   // A box of one row still gets its bottom line, on the row below.
-  line(x1, std::max(y2, y1 + 1), inner, f[kBottomLeft], f[kHorizontal], f[kBottomRight]);
+  line(x1, std::max<int64_t>(y2, int64_t(y1) + 1), inner, f[kBottomLeft], f[kHorizontal], f[kBottomRight]);
 }
 
 namespace {

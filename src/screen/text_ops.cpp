@@ -1,5 +1,8 @@
 // Opcodes of the text cursor, the text window, the text colours and the
 // screen size.
+#include <algorithm>
+#include <cstdint>
+
 #include "machine/machine.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
@@ -8,8 +11,14 @@
 
 namespace qel {
 
-void op_SetRowOp() { SetCursorRow(pop_int() - 1); }
-void op_SetColumnOp() { SetCursorColumn(pop_int() - 1); }
+namespace {
+// Positions computed from a program's integers, without overflow: beyond
+// the int range they are as far off the screen as its ends.
+int position(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+}  // namespace
+
+void op_SetRowOp() { SetCursorRow(position(int64_t(pop_int()) - 1)); }
+void op_SetColumnOp() { SetCursorColumn(position(int64_t(pop_int()) - 1)); }
 void op_GetRowOp() { push_int(GetCursorRow() + 1); }
 void op_GetColumnOp() { push_int(GetCursorColumn() + 1); }
 
@@ -20,7 +29,7 @@ void op_SetTextWindow() {
 
 void op_SetTextWindowSize() {
   int h = pop_int(), w = pop_int(), y = pop_int(), x = pop_int();
-  SetTextWindowCorners(x, y, x + w - 1, y + h - 1);
+  SetTextWindowCorners(x, y, position(int64_t(x) + w - 1), position(int64_t(y) + h - 1));
 }
 
 void op_ResetTextWindowOp() { ResetTextWindow(); }
