@@ -3,7 +3,7 @@
 #include "pc/speaker.h"
 
 #if QEL_HAVE_SDL2
-#include <SDL.h>
+#include "host/sdl_library.h"
 #endif
 
 namespace qel {
@@ -27,6 +27,7 @@ void SquareWave::fill(int16_t* out, int count, int rate, uint32_t hz, int16_t am
 
 namespace {
 
+const SdlLibrary* sdl;
 SDL_AudioDeviceID device;
 SquareWave wave;
 int sample_rate;
@@ -38,21 +39,23 @@ void fill_audio(void*, Uint8* stream, int bytes) {
 }  // namespace
 
 bool speaker_audio_open() {
+  sdl = sdl_library();
+  if (!sdl) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = 44100;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 512;  // about 12 ms: a tone starts and stops with its tick
   want.callback = fill_audio;
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  device = sdl->OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (!device) return false;
   sample_rate = have.freq;
-  SDL_PauseAudioDevice(device, 0);
+  sdl->PauseAudioDevice(device, 0);
   return true;
 }
 
 void speaker_audio_close() {
-  if (device) SDL_CloseAudioDevice(device);
+  if (device) sdl->CloseAudioDevice(device);
   device = 0;
 }
 

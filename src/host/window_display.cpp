@@ -11,7 +11,7 @@
 
 #if QEL_HAVE_SDL2
 
-#include <SDL.h>
+#include "host/sdl_library.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +31,8 @@
 namespace qel {
 
 namespace {
+
+const SdlLibrary* sdl;  // opened by make_window_display
 
 // SDL's scan codes (USB usage numbers) as the PC keyboard's.
 uint8_t pc_scan(SDL_Scancode s) {
@@ -152,29 +154,29 @@ bool parse_size(const char* s, int* w, int* h) {
 class WindowDisplay final : public Display {
  public:
   bool open() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    if (sdl->Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     const char* scale = std::getenv("QEL_SCALE");
     integer_ = scale && std::strcmp(scale, "integer") == 0;
     int w = 960, h = 720;
     if (!parse_size(std::getenv("QEL_WINDOW_SIZE"), &w, &h)) {
       SDL_DisplayMode desktop;
-      if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 1400 && desktop.h >= 1080) w = 1280, h = 960;
+      if (sdl->GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 1400 && desktop.h >= 1080) w = 1280, h = 960;
     }
-    window_ = SDL_CreateWindow("qelrun", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window_ = sdl->CreateWindow("qelrun", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) return SDL_Quit(), false;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!window_) return sdl->Quit(), false;
+    renderer_ = sdl->CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = sdl->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
-      SDL_DestroyWindow(window_);
-      SDL_Quit();
+      sdl->DestroyWindow(window_);
+      sdl->Quit();
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, integer_ ? "nearest" : "linear");
-    SDL_StartTextInput();
+    sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, integer_ ? "nearest" : "linear");
+    sdl->StartTextInput();
     mouse_hardware().present = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_ = speaker_audio_open();
-    start_ms_ = SDL_GetTicks64();
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) audio_ = speaker_audio_open();
+    start_ms_ = sdl->GetTicks64();
     draw();
     return true;
   }
@@ -182,19 +184,19 @@ class WindowDisplay final : public Display {
   void screen_output(const uint8_t*, size_t) override {}
   void flush() override { draw(); }
   void refresh() override {
-    if (window_ && SDL_GetTicks64() >= next_frame_ms_) draw();
+    if (window_ && sdl->GetTicks64() >= next_frame_ms_) draw();
   }
 
   void pump(int wait_ms) override {
     if (!window_) return;
     SDL_Event e;
     // Wake for the next frame, so the cursor blinks while the program waits.
-    uint64_t now = SDL_GetTicks64();
+    uint64_t now = sdl->GetTicks64();
     int until_frame = next_frame_ms_ > now ? int(next_frame_ms_ - now) : 0;
     if (wait_ms > until_frame) wait_ms = until_frame;
-    if (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)) {
+    if (wait_ms > 0 ? sdl->WaitEventTimeout(&e, wait_ms) : sdl->PollEvent(&e)) {
       handle(e);
-      while (window_ && SDL_PollEvent(&e)) handle(e);
+      while (window_ && sdl->PollEvent(&e)) handle(e);
     }
     refresh();
   }
@@ -203,10 +205,10 @@ class WindowDisplay final : public Display {
     if (!window_) return;
     draw();
     if (audio_) speaker_audio_close();
-    SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
+    sdl->DestroyTexture(texture_);
+    sdl->DestroyRenderer(renderer_);
+    sdl->DestroyWindow(window_);
+    sdl->Quit();
     window_ = nullptr;
   }
 
@@ -214,10 +216,10 @@ class WindowDisplay final : public Display {
   void draw() {
     if (title_ != program_name) {  // the program is named once it is loaded
       title_ = program_name;
-      SDL_SetWindowTitle(window_, ("qelrun " + title_).c_str());
+      sdl->SetWindowTitle(window_, ("qelrun " + title_).c_str());
     }
     const VideoCard& card = video_card();
-    uint64_t now = SDL_GetTicks64();
+    uint64_t now = sdl->GetTicks64();
     int hz = refresh_hz(card);
     uint64_t frame = (now - start_ms_) * uint64_t(hz) / 1000;
     next_frame_ms_ = start_ms_ + (frame + 1) * 1000 / uint64_t(hz);
@@ -225,21 +227,21 @@ class WindowDisplay final : public Display {
     ScanPhase phase{(frame / 8) % 2 == 0, (frame / 16) % 2 == 1};
     FrameImage image = render_frame(phase);
     if (!texture_ || image.width != texture_w_ || image.height != texture_h_) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image.width,
+      if (texture_) sdl->DestroyTexture(texture_);
+      texture_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image.width,
                                    image.height);
       texture_w_ = image.width, texture_h_ = image.height;
     }
     if (!texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, image.pixels.data(), image.width * 4);
+    sdl->UpdateTexture(texture_, nullptr, image.pixels.data(), image.width * 4);
     int w, h;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    sdl->GetRendererOutputSize(renderer_, &w, &h);
     target_ = place_image(w, h, image.width, image.height, integer_);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target_);
-    SDL_RenderPresent(renderer_);
-    SDL_ShowCursor(mouse_hardware().pointer_drawn ? SDL_DISABLE : SDL_ENABLE);
+    sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl->RenderClear(renderer_);
+    sdl->RenderCopy(renderer_, texture_, nullptr, &target_);
+    sdl->RenderPresent(renderer_);
+    sdl->ShowCursor(mouse_hardware().pointer_drawn ? SDL_DISABLE : SDL_ENABLE);
   }
 
   void handle(const SDL_Event& e) {
@@ -326,7 +328,7 @@ class WindowDisplay final : public Display {
 
   // The clipboard's text, typed as keys: a line end is Enter.
   void paste() {
-    char* text = SDL_GetClipboardText();
+    char* text = sdl->GetClipboardText();
     if (!text) return;
     for (const char* p = text; *p;) {
       if (*p == '\r' && p[1] == '\n') p++;
@@ -338,7 +340,7 @@ class WindowDisplay final : public Display {
       int c = cp == '\n' ? '\r' : unicode_to_cp437(cp);
       if (c >= 0) host_key(key_for_char(uint8_t(c)));
     }
-    SDL_free(text);
+    sdl->free(text);
   }
 
   void screenshot() {
@@ -348,15 +350,15 @@ class WindowDisplay final : public Display {
 
   void toggle_full_screen() {
     full_screen_ = !full_screen_;
-    SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    sdl->SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     draw();
   }
 
   // A window position (in points) as a pixel of the emulated picture.
   void mouse_at(int x, int y) {
     int ww, wh, ow, oh;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    sdl->GetWindowSize(window_, &ww, &wh);
+    sdl->GetRendererOutputSize(renderer_, &ow, &oh);
     double px = ww ? double(x) * ow / ww : x, py = wh ? double(y) * oh / wh : y;
     if (target_.w <= 0 || target_.h <= 0) return;
     int fx = int((px - target_.x) * texture_w_ / target_.w), fy = int((py - target_.y) * texture_h_ / target_.h);
@@ -378,6 +380,12 @@ class WindowDisplay final : public Display {
 }  // namespace
 
 Display* make_window_display() {
+  sdl = sdl_library();
+  if (!sdl) {
+    if (std::getenv("QEL_DISPLAY") && std::strcmp(std::getenv("QEL_DISPLAY"), "window") == 0)
+      std::fprintf(stderr, "qelrun: SDL2 cannot be loaded: %s\n", sdl_library_error());
+    return nullptr;
+  }
   auto* d = new WindowDisplay;
   if (d->open()) return d;
   delete d;
