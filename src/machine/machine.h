@@ -198,11 +198,25 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
     return w;
   }
   int16_t fetch_signed() { return int16_t(fetch_word()); }
+  // Operands of several words, little end first: one host load unless
+  // they run past the end of the code segment (its start follows).
   uint32_t fetch_long() {
+    if (ip <= 0x10000 - 4) [[likely]] {
+      uint32_t v;
+      std::memcpy(&v, M.code + ip, 4);
+      ip.advance(4);
+      return v;
+    }
     uint32_t lo = fetch_word();
     return lo | uint32_t(fetch_word()) << 16;
   }
   uint64_t fetch_quad() {
+    if (ip <= 0x10000 - 8) [[likely]] {
+      uint64_t v;
+      std::memcpy(&v, M.code + ip, 8);
+      ip.advance(8);
+      return v;
+    }
     uint64_t lo = fetch_long();
     return lo | uint64_t(fetch_long()) << 32;
   }

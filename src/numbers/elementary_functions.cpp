@@ -351,9 +351,11 @@ uint64_t math_power(uint64_t x, uint64_t y) {
   if (real_is_negative(x) && !integral) range_error();
   if (integral && real_exponent(y) < 1023 + 31) return to_real(ext_power_int(RealToExt(x), real_to_int(y)));
   Ext r = ext_exp(ext_mul(RealToExt(y), ext_ln(ext_abs(RealToExt(x)))));
-  // Integral exponents from 2^31 up: odd ones below 2^53 keep a negative sign.
-  bool odd = real_exponent(y) < 1075 && ((real_significand(y) >> (1075 - real_exponent(y))) & 1);
-  return to_real(with_sign(r, real_is_negative(x) && odd));
+  // A negative x has an integral exponent here, 2^31 or more: odd ones
+  // below 2^53 keep the negative sign.
+  bool odd = false;
+  if (real_is_negative(x) && real_exponent(y) < 1075) odd = (real_significand(y) >> (1075 - real_exponent(y))) & 1;
+  return to_real(with_sign(r, odd));
 }
 
 uint64_t math_power_int(uint64_t x, int32_t n) { return to_real(ext_power_int(RealToExt(x), n)); }

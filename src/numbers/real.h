@@ -34,6 +34,19 @@ constexpr uint64_t kRealPi = 0x400921FB54442D18;
 // Error 1.
 [[noreturn]] void real_divide_by_zero();
 
+// Where the four operations report an error.  RealErrorsRaise raises it,
+// as the plain real_add ... real_div do; RealErrorsNote notes it, for a
+// hot handler, which must not call out, to raise afterwards out of line.
+struct RealErrorsRaise {
+  [[noreturn]] void overflow() { real_overflow(); }
+  [[noreturn]] void divide_by_zero() { real_divide_by_zero(); }
+};
+struct RealErrorsNote {
+  int code = 0;  // the error noted, if any
+  void overflow() { code = kErrOverflow; }
+  void divide_by_zero() { code = kErrDivideByZero; }
+};
+
 inline int real_exponent(uint64_t x) { return int(x >> 52) & 0x7FF; }
 inline uint64_t real_significand(uint64_t x) { return (x & kRealFraction) | kRealHidden; }
 // A zero: exponent field 0, whatever the other bits hold.
@@ -63,7 +76,8 @@ inline uint64_t divide128(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem) {
 // (bits shifted out are lost), the exact sum of that is truncated to 53
 // bits.  Cancellation below the smallest normal gives +0; carrying past
 // the largest real raises error 2.
-inline uint64_t real_add(uint64_t a, uint64_t b) {
+template <class Errors>
+inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors& errors) {
   // The zero test of addition looks at the top word only.
   if ((b & 0x7FFF000000000000) == 0) return a;
   if ((a & 0x7FFF000000000000) == 0) return b;
@@ -78,7 +92,7 @@ inline uint64_t real_add(uint64_t a, uint64_t b) {
     uint64_t sum = m_large + m_small;
     if (sum >> 53) {
       sum >>= 1;
-      if (++e > kRealMaxExponent) real_overflow();
+      if (++e > kRealMaxExponent) return errors.overflow(), 0;
     }
     return (large & kRealSign) | uint64_t(e) << 52 | (sum & kRealFraction);
   }
@@ -96,7 +110,10 @@ inline uint64_t real_add(uint64_t a, uint64_t b) {
 }
 
 // a - b: b's sign inverted, then as addition.
-inline uint64_t real_sub(uint64_t a, uint64_t b) { return real_add(a, b ^ kRealSign); }
+template <class Errors>
+inline uint64_t real_sub_with(uint64_t a, uint64_t b, Errors& errors) {
+  return real_add_with(a, b ^ kRealSign, errors);
+}
 
 // a * b.  The significands, each with its leading one in bit 60 of a
 // 64-bit window, are multiplied from 16-bit digits: the digit products of
@@ -105,11 +122,12 @@ inline uint64_t real_sub(uint64_t a, uint64_t b) { return real_add(a, b ^ kRealS
 // product truncated, or one unit in the last place below it.)  The
 // exponent test refuses products from about 2^1021 up, and deep underflow,
 // with error 2.
-inline uint64_t real_mul(uint64_t a, uint64_t b) {
+template <class Errors>
+inline uint64_t real_mul_with(uint64_t a, uint64_t b, Errors& errors) {
   int ea = real_exponent(a), eb = real_exponent(b);
   if (ea == 0 || eb == 0) return 0;
   int sum = ea + eb;
-  if (sum >= 3067 || sum < 1019) real_overflow();
+  if (sum >= 3067 || sum < 1019) return errors.overflow(), 0;
   // Digits of 16 bits, the significand's leading one in bit 60 of a 64-bit
   // window: digit 3 is m >> 40, digit 2 (m >> 24) & FFFFh, digit 1
   // (m >> 8) & FFFFh, digit 0 (m & FFh) << 8.  Multiplying digit 1 of one
@@ -125,7 +143,7 @@ inline uint64_t real_mul(uint64_t a, uint64_t b) {
   int two_or_more = int(upper >> 57);  // the significand product is 2 or more
   uint64_t m = upper >> (4 + two_or_more);
   int e = sum - 1023 + two_or_more;
-  if (e < 0) real_overflow();
+  if (e < 0) return errors.overflow(), 0;
   // An exponent field of exactly 0 is stored as it is: the value counts as zero.
   return ((a ^ b) & kRealSign) | uint64_t(e) << 52 | (m & kRealFraction);
 }
@@ -133,8 +151,9 @@ inline uint64_t real_mul(uint64_t a, uint64_t b) {
 // a / b.  The quotient of the significands is rounded up in magnitude to
 // 53 bits whenever it is inexact.  Error 1 for a zero divisor; error 2
 // when the exponent leaves the real range.
-inline uint64_t real_div(uint64_t a, uint64_t b) {
-  if (real_is_zero(b)) real_divide_by_zero();
+template <class Errors>
+inline uint64_t real_div_with(uint64_t a, uint64_t b, Errors& errors) {
+  if (real_is_zero(b)) return errors.divide_by_zero(), 0;
   if (real_is_zero(a)) return 0;
   uint64_t ma = real_significand(a), mb = real_significand(b);
   int e = real_exponent(a) - real_exponent(b) + 1023;
@@ -149,8 +168,25 @@ inline uint64_t real_div(uint64_t a, uint64_t b) {
     q >>= 1;
     e++;
   }
-  if (e > kRealMaxExponent || e < 0) real_overflow();
+  if (e > kRealMaxExponent || e < 0) return errors.overflow(), 0;
   return ((a ^ b) & kRealSign) | uint64_t(e) << 52 | (q & kRealFraction);
+}
+
+inline uint64_t real_add(uint64_t a, uint64_t b) {
+  RealErrorsRaise e;
+  return real_add_with(a, b, e);
+}
+inline uint64_t real_sub(uint64_t a, uint64_t b) {
+  RealErrorsRaise e;
+  return real_sub_with(a, b, e);
+}
+inline uint64_t real_mul(uint64_t a, uint64_t b) {
+  RealErrorsRaise e;
+  return real_mul_with(a, b, e);
+}
+inline uint64_t real_div(uint64_t a, uint64_t b) {
+  RealErrorsRaise e;
+  return real_div_with(a, b, e);
 }
 
 // Reals ordered as sign-magnitude numbers on their bit patterns: a

@@ -37,6 +37,35 @@ inline void compare_real_literal(HotRegs& r) {
   set_top_truth(r, F(top_real(r), lit));
 }
 
+// The four operations, and increment and decrement, note their errors
+// rather than raise them, so that their common path makes no call (which
+// would cost every one saved host registers); a noted error is raised out
+// of line.
+using NotingOperation = uint64_t (*)(uint64_t, uint64_t, RealErrorsNote&);
+void raise_overflow() { raise(kErrOverflow); }
+void raise_divide_by_zero() { raise(kErrDivideByZero); }
+
+enum class Operand { Popped, Literal, One, MinusOne };
+template <NotingOperation F, Operand B>
+HotRegs arithmetic(HotRegs r) {
+  uint64_t b = B == Operand::Popped    ? r.pop_bits()
+               : B == Operand::Literal ? r.fetch_quad()
+               : B == Operand::One     ? kRealOne
+                                       : kRealMinusOne;
+  RealErrorsNote errors;
+  uint64_t v = F(top_real(r), b, errors);
+  if (errors.code == kErrOverflow) [[unlikely]]
+    TAIL_CALL(run_plain<raise_overflow>(r));
+  if (errors.code == kErrDivideByZero) [[unlikely]]
+    TAIL_CALL(run_plain<raise_divide_by_zero>(r));
+  set_top_real(r, v);
+  RETURN_NEXT(r);
+}
+constexpr NotingOperation kAdd = real_add_with<RealErrorsNote>;
+constexpr NotingOperation kSub = real_sub_with<RealErrorsNote>;
+constexpr NotingOperation kMul = real_mul_with<RealErrorsNote>;
+constexpr NotingOperation kDiv = real_div_with<RealErrorsNote>;
+
 bool real_ne(uint64_t a, uint64_t b) { return a != b; }
 
 uint64_t real_mod(uint64_t a, uint64_t b) { return real_sub(a, real_mul(real_fix(real_div(a, b)), b)); }
@@ -73,16 +102,16 @@ HotRegs op_dup(HotRegs r) {
   RETURN_NEXT(r);
 }
 
-HotRegs op_add_real(HotRegs r) { binary_real<real_add>(r); RETURN_NEXT(r); }
-HotRegs op_sub_real(HotRegs r) { binary_real<real_sub>(r); RETURN_NEXT(r); }
-HotRegs op_mul_real(HotRegs r) { binary_real<real_mul>(r); RETURN_NEXT(r); }
-HotRegs op_div_real(HotRegs r) { binary_real<real_div>(r); RETURN_NEXT(r); }
-HotRegs op_add_real_lit(HotRegs r) { binary_real_literal<real_add>(r); RETURN_NEXT(r); }
-HotRegs op_sub_real_lit(HotRegs r) { binary_real_literal<real_sub>(r); RETURN_NEXT(r); }
-HotRegs op_mul_real_lit(HotRegs r) { binary_real_literal<real_mul>(r); RETURN_NEXT(r); }
-HotRegs op_div_real_lit(HotRegs r) { binary_real_literal<real_div>(r); RETURN_NEXT(r); }
-HotRegs op_inc_real(HotRegs r) { set_top_real(r, real_add(top_real(r), kRealOne)); RETURN_NEXT(r); }
-HotRegs op_dec_real(HotRegs r) { set_top_real(r, real_add(top_real(r), kRealMinusOne)); RETURN_NEXT(r); }
+HotRegs op_add_real(HotRegs r) { TAIL_CALL(arithmetic<kAdd, Operand::Popped>(r)); }
+HotRegs op_sub_real(HotRegs r) { TAIL_CALL(arithmetic<kSub, Operand::Popped>(r)); }
+HotRegs op_mul_real(HotRegs r) { TAIL_CALL(arithmetic<kMul, Operand::Popped>(r)); }
+HotRegs op_div_real(HotRegs r) { TAIL_CALL(arithmetic<kDiv, Operand::Popped>(r)); }
+HotRegs op_add_real_lit(HotRegs r) { TAIL_CALL(arithmetic<kAdd, Operand::Literal>(r)); }
+HotRegs op_sub_real_lit(HotRegs r) { TAIL_CALL(arithmetic<kSub, Operand::Literal>(r)); }
+HotRegs op_mul_real_lit(HotRegs r) { TAIL_CALL(arithmetic<kMul, Operand::Literal>(r)); }
+HotRegs op_div_real_lit(HotRegs r) { TAIL_CALL(arithmetic<kDiv, Operand::Literal>(r)); }
+HotRegs op_inc_real(HotRegs r) { TAIL_CALL(arithmetic<kAdd, Operand::One>(r)); }
+HotRegs op_dec_real(HotRegs r) { TAIL_CALL(arithmetic<kAdd, Operand::MinusOne>(r)); }
 HotRegs op_mod_real(HotRegs r) { binary_real<real_mod>(r); RETURN_NEXT(r); }
 HotRegs op_floordiv_real(HotRegs r) { binary_real<real_floor_div>(r); RETURN_NEXT(r); }
 HotRegs op_min_real(HotRegs r) { binary_real<real_min>(r); RETURN_NEXT(r); }
