@@ -271,7 +271,8 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
 // and calls such a routine nowhere else: threaded, the call would run the
 // rest of the program before it returned.  (The sanitizer build checks
 // that no instruction starts inside another's handler.)  A plain `return r;`
-// is sound but slow: it goes back to the loop.
+// is sound but slow: it goes back to the loop.  (Defining QEL_NO_THREADING
+// makes a clang build return to the loop too, for comparison.)
 using Handler = HotRegs (*)(HotRegs);
 
 // Indexed by a translated code word.  A translated instruction word is its
