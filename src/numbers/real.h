@@ -77,7 +77,7 @@ inline uint64_t divide128(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem) {
 // bits.  Cancellation below the smallest normal gives +0; carrying past
 // the largest real raises error 2.
 template <class Errors>
-inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors& errors) {
+inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors&& errors) {
   // The zero test of addition looks at the top word only.
   if ((b & 0x7FFF000000000000) == 0) return a;
   if ((a & 0x7FFF000000000000) == 0) return b;
@@ -111,7 +111,7 @@ inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors& errors) {
 
 // a - b: b's sign inverted, then as addition.
 template <class Errors>
-inline uint64_t real_sub_with(uint64_t a, uint64_t b, Errors& errors) {
+inline uint64_t real_sub_with(uint64_t a, uint64_t b, Errors&& errors) {
   return real_add_with(a, b ^ kRealSign, errors);
 }
 
@@ -123,7 +123,7 @@ inline uint64_t real_sub_with(uint64_t a, uint64_t b, Errors& errors) {
 // exponent test refuses products from about 2^1021 up, and deep underflow,
 // with error 2.
 template <class Errors>
-inline uint64_t real_mul_with(uint64_t a, uint64_t b, Errors& errors) {
+inline uint64_t real_mul_with(uint64_t a, uint64_t b, Errors&& errors) {
   int ea = real_exponent(a), eb = real_exponent(b);
   if (ea == 0 || eb == 0) return 0;
   int sum = ea + eb;
@@ -152,7 +152,7 @@ inline uint64_t real_mul_with(uint64_t a, uint64_t b, Errors& errors) {
 // 53 bits whenever it is inexact.  Error 1 for a zero divisor; error 2
 // when the exponent leaves the real range.
 template <class Errors>
-inline uint64_t real_div_with(uint64_t a, uint64_t b, Errors& errors) {
+inline uint64_t real_div_with(uint64_t a, uint64_t b, Errors&& errors) {
   if (real_is_zero(b)) return errors.divide_by_zero(), 0;
   if (real_is_zero(a)) return 0;
   uint64_t ma = real_significand(a), mb = real_significand(b);
@@ -172,22 +172,10 @@ inline uint64_t real_div_with(uint64_t a, uint64_t b, Errors& errors) {
   return ((a ^ b) & kRealSign) | uint64_t(e) << 52 | (q & kRealFraction);
 }
 
-inline uint64_t real_add(uint64_t a, uint64_t b) {
-  RealErrorsRaise e;
-  return real_add_with(a, b, e);
-}
-inline uint64_t real_sub(uint64_t a, uint64_t b) {
-  RealErrorsRaise e;
-  return real_sub_with(a, b, e);
-}
-inline uint64_t real_mul(uint64_t a, uint64_t b) {
-  RealErrorsRaise e;
-  return real_mul_with(a, b, e);
-}
-inline uint64_t real_div(uint64_t a, uint64_t b) {
-  RealErrorsRaise e;
-  return real_div_with(a, b, e);
-}
+inline uint64_t real_add(uint64_t a, uint64_t b) { return real_add_with(a, b, RealErrorsRaise{}); }
+inline uint64_t real_sub(uint64_t a, uint64_t b) { return real_sub_with(a, b, RealErrorsRaise{}); }
+inline uint64_t real_mul(uint64_t a, uint64_t b) { return real_mul_with(a, b, RealErrorsRaise{}); }
+inline uint64_t real_div(uint64_t a, uint64_t b) { return real_div_with(a, b, RealErrorsRaise{}); }
 
 // Reals ordered as sign-magnitude numbers on their bit patterns: a
 // non-negative pattern is above every negative one.

@@ -61,10 +61,10 @@ HotRegs arithmetic(HotRegs r) {
   set_top_real(r, v);
   RETURN_NEXT(r);
 }
-constexpr NotingOperation kAdd = real_add_with<RealErrorsNote>;
-constexpr NotingOperation kSub = real_sub_with<RealErrorsNote>;
-constexpr NotingOperation kMul = real_mul_with<RealErrorsNote>;
-constexpr NotingOperation kDiv = real_div_with<RealErrorsNote>;
+constexpr NotingOperation kAdd = real_add_with<RealErrorsNote&>;
+constexpr NotingOperation kSub = real_sub_with<RealErrorsNote&>;
+constexpr NotingOperation kMul = real_mul_with<RealErrorsNote&>;
+constexpr NotingOperation kDiv = real_div_with<RealErrorsNote&>;
 
 bool real_ne(uint64_t a, uint64_t b) { return a != b; }
 
