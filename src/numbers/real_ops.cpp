@@ -20,12 +20,6 @@ inline void binary_real(HotRegs& r) {
   uint64_t b = r.pop_bits();
   set_top_real(r, F(top_real(r), b));
 }
-// top := f(top, literal).
-template <uint64_t (*F)(uint64_t, uint64_t)>
-inline void binary_real_literal(HotRegs& r) {
-  uint64_t lit = r.fetch_quad();
-  set_top_real(r, F(top_real(r), lit));
-}
 template <bool (*F)(uint64_t, uint64_t)>
 inline void compare_real(HotRegs& r) {
   uint64_t b = r.pop_bits();
