@@ -7,6 +7,15 @@ namespace qel {
 
 void copy_far(FarPtr to, FarPtr from, uint32_t n) {
   if (n == 0) return;
+  // Beyond 64 KB the later bytes land on the places of the earlier ones, so
+  // only the last 64 KB of the copy can be seen (and a buffer that large
+  // will do, whatever count a program gives).
+  if (n > 0x10000) {
+    uint32_t skip = n - 0x10000;
+    to = far_add(to, skip);
+    from = far_add(from, skip);
+    n = 0x10000;
+  }
   if (far_off(to) + n <= 0x10000 && far_off(from) + n <= 0x10000) {
     std::memmove(host_ptr(to), host_ptr(from), n);
     return;
