@@ -2,8 +2,10 @@
 // and run headless with no keys, a virtual clock and drive C: in a scratch
 // directory of its own, each run stopped after a budget of instructions.
 // Whatever the code does, the host process must not crash.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,16 +19,29 @@
 namespace {
 std::string scratch_dir, program_path;
 void remove_scratch() { std::filesystem::remove_all(scratch_dir); }
+
+// Scratch directories are named by process; those of processes that have
+// gone (a run killed for taking too long leaves its own) are removed.
+void remove_stale_scratch(const std::filesystem::path& parent) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("qel-fuzz-run-", 0) != 0) continue;
+    pid_t pid = pid_t(std::atol(name.c_str() + 13));
+    if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+  }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/qel-fuzz-run-XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  scratch_dir = dir;
+  std::filesystem::path parent = std::filesystem::temp_directory_path();
+  remove_stale_scratch(parent);
+  scratch_dir = (parent / ("qel-fuzz-run-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(scratch_dir);
   std::atexit(remove_scratch);
   program_path = scratch_dir + "/FUZZ.QEL";
-  setenv("QEL_DRIVE_C", dir, 1);
-  if (chdir(dir) != 0) std::abort();
+  setenv("QEL_DRIVE_C", scratch_dir.c_str(), 1);
+  if (chdir(scratch_dir.c_str()) != 0) std::abort();
   setenv("QEL_DISPLAY", "none", 1);
   setenv("QEL_CLOCK", "virtual", 1);
   unsetenv("QEL_INPUT");
