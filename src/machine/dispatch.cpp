@@ -76,12 +76,6 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
   return t;
 }
 
-// One fetch and one indirect call per instruction.
-inline HotRegs run_next(HotRegs r) {
-  uint16_t w = r.fetch_word();
-  return op_handlers[w](r);
-}
-
 #ifdef QEL_CHECK_REGISTERS
 // The frame of the innermost dispatch loop: an instruction started far
 // below it was started inside another's handler, by a call where a tail
@@ -104,10 +98,10 @@ void dispatch_loop() {
 #endif
   HotRegs r = HotRegs::load();
   for (;;) {
-    r = run_next(r);
-    r = run_next(r);
-    r = run_next(r);
-    r = run_next(r);
+    r = next_instruction(r);
+    r = next_instruction(r);
+    r = next_instruction(r);
+    r = next_instruction(r);
   }
 }
 
