@@ -198,28 +198,21 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
     return w;
   }
   int16_t fetch_signed() { return int16_t(fetch_word()); }
-  // Operands of several words, little end first: one host load unless
-  // they run past the end of the code segment (its start follows).
-  uint32_t fetch_long() {
-    if (ip <= 0x10000 - 4) [[likely]] {
-      uint32_t v;
-      std::memcpy(&v, M.code + ip, 4);
-      ip.advance(4);
+  // An operand of several words, little end first: one host load unless
+  // it runs past the end of the code segment (its start follows).
+  template <typename U>
+  U fetch_words() {
+    U v = 0;
+    if (ip <= 0x10000 - sizeof(U)) [[likely]] {
+      std::memcpy(&v, M.code + ip, sizeof(U));
+      ip.advance(sizeof(U));
       return v;
     }
-    uint32_t lo = fetch_word();
-    return lo | uint32_t(fetch_word()) << 16;
+    for (unsigned i = 0; i < sizeof(U) / 2; i++) v |= U(fetch_word()) << (16 * i);
+    return v;
   }
-  uint64_t fetch_quad() {
-    if (ip <= 0x10000 - 8) [[likely]] {
-      uint64_t v;
-      std::memcpy(&v, M.code + ip, 8);
-      ip.advance(8);
-      return v;
-    }
-    uint64_t lo = fetch_long();
-    return lo | uint64_t(fetch_long()) << 32;
-  }
+  uint32_t fetch_long() { return fetch_words<uint32_t>(); }
+  uint64_t fetch_quad() { return fetch_words<uint64_t>(); }
   void skip_words(int n) { ip.advance(uint16_t(2 * n)); }
   static uint16_t code_word(uint16_t offset) {
     uint16_t w;

@@ -68,6 +68,25 @@ TEST_F(HotHandlers, VariablesWrapAtTheSegmentEnd) {
   EXPECT_EQ(peek16(seg(TABLE_A), 2), 0x4008);  // 3.0, its top word at offset 2
 }
 
+TEST_F(HotHandlers, OperandsWrapAtTheCodeSegmentEnd) {
+  // A 4-word real and a 2-word integer whose last words are at offset 0.
+  uint16_t code = far_alloc_zeroed(4096, 16);
+  auto place = [&](uint16_t off, std::initializer_list<uint16_t> words) {
+    for (uint16_t w : words) {
+      poke16(code, off, w);
+      off = uint16_t(off + 2);
+    }
+  };
+  place(0xFFF8, {Op::OP_PUSH_REAL, 0x4444, 0x3333, 0x2222});
+  place(0x0000, {0x1111, Op::OP_END});
+  run_program(code, 0xFFF8);
+  EXPECT_EQ(slot_bits(ds_ptr(uint16_t(kDsValueStack + 8))), 0x1111222233334444ull);
+  place(0xFFFC, {Op::OP_PUSH_INT, 0x5678});
+  place(0x0000, {0x1234, Op::OP_END});
+  run_program(code, 0xFFFC);
+  EXPECT_EQ(stack_int(1), 0x12345678);
+}
+
 TEST_F(HotHandlers, ALoopVariableWrapsAtTheSegmentEnd) {
   run({Op::OP_PUSH_INT, 0, 1, Op::OP_PUSH_INT, 2, 1,
        Op::OP_FOR_INT, kEnd, 0, 36,             // 12: FOR B FFFE = 10000h TO 10002h
