@@ -6,10 +6,11 @@
 #include "host/display.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
+#include "host/host_signals.h"
 #include "machine/events.h"
 #include "machine/machine.h"
 #include "pc/bios_data.h"
-#include "pc/interrupts.h"
+#include "pc/cpu.h"
 
 namespace qel {
 
@@ -66,6 +67,7 @@ void host_events_start() {
 }
 
 void host_poll() {
+  deliver_host_signals();
   if (clock_counts_statements()) {
     if (--statements_to_count) return;
     statements_to_count = clock_statement_batch();
@@ -94,8 +96,7 @@ void host_clock_ticks() {
   if (now - ticks_seen > kMaxTicksAtOnce) ticks_seen = now - kMaxTicksAtOnce;
   while (ticks_seen < now) {
     ticks_seen++;
-    Regs r;
-    call_interrupt(0x1C, r);
+    cpu_hardware_interrupt(0x1C);
   }
   input_script_step();
 }
