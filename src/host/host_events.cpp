@@ -42,10 +42,17 @@ void display_turn() {
   display().pump(0);
 }
 
+// Between slices of machine code: the host's turn as at a statement
+// marker, but ticks and keys only while the code has interrupts enabled.
+void machine_code_turn(bool interrupts_enabled) {
+  if (interrupts_enabled && (pending_events & EV_HOST)) host_poll();
+}
+
 }  // namespace
 
 void host_events_start() {
   host_poll_hook = host_poll;
+  cpu_host_turn = machine_code_turn;
   ticks_seen = clock_run_ticks();
   input_script_step();  // the script starts with the run
   if (clock_counts_statements()) {

@@ -12,6 +12,7 @@
 #include "pc/ports.h"
 #include "pc/psp.h"
 #include "pc/speaker.h"
+#include "pc/system_ports.h"
 #include "pc/video_bios.h"
 #include "pc/video_card.h"
 
@@ -21,6 +22,7 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   clear_memory();
   ports_reset();
   speaker_init();
+  system_ports_init();
   bios_data_init();
   interrupts_init();
   video_card_init();

@@ -16,6 +16,8 @@
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
 #include "pc/bios_keyboard.h"
+#include "pc/cpu.h"
+#include "pc/dos_exec.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "screen/screen_mode.h"
@@ -122,6 +124,11 @@ int start_up(int argc, char** argv) {
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail);
+  // A DOS terminate call or a processor fault of the program's own machine
+  // code ends the run as OP_EXIT_CODE does; machine code that a call or an
+  // interrupt of the run time starts uses the machine's processor stack.
+  dos_exit_hook = exit_runtime;
+  cpu_machine_stack = [] { return far_ptr(M.stack_seg, M.sp); };
   // 1. The command tail ends with a NUL for those who read it as a C text.
   poke8(kPspSeg, uint16_t(kPspTail + peek8(kPspSeg, kPspTailLength)), 0);
   // 2, 3.
