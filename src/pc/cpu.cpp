@@ -220,7 +220,7 @@ const char* fault_name(int n) {
 int on_interrupt(x86emu_t* emu, uint8_t n, unsigned type) {
   try {
     FarPtr vector = get_vector(n);
-    if (type & INTR_TYPE_FAULT) {
+    if (type & (INTR_TYPE_FAULT | INTR_MODE_RESTART)) {  // a divide error comes as "soft" but restarts
       jump(emu, far_ptr(emu->x86.saved_cs, uint16_t(emu->x86.saved_eip)));
       if (stub_at(vector) >= 0) fault(fault_name(n), here(emu));
       enter_handler(emu, vector);

@@ -19,7 +19,7 @@ const auto timer_start = std::chrono::steady_clock::now();
 // delivered as soon as they come, so a read of IRR or ISR gives 0.
 uint8_t read_pic(uint16_t port) { return (port & 1) ? pic_mask[port >> 7] : 0; }
 void write_pic(uint16_t port, uint8_t v) {
-  if ((port & 1) && !(v & 0x10)) pic_mask[port >> 7] = v;  // OCW1; ICW1 and EOI are taken and need nothing
+  if (port & 1) pic_mask[port >> 7] = v;  // the mask; commands (end of interrupt) need nothing
 }
 
 // No scan code waiting, input buffer empty, self test passed.
