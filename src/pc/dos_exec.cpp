@@ -36,18 +36,13 @@ uint16_t current_psp = kPspSeg;
 uint16_t last_status;  // what 4Dh reports, once
 int children;          // programs running below the run time
 
-// A child's end, thrown by its terminate call and caught where it started.
-struct ChildEnd {
-  uint16_t status;
-};
-
 // Ends the current program: the run time itself, or a child.
 [[noreturn]] void terminate(uint8_t code, uint8_t type = kEndNormal) {
   if (children == 0) {
     if (dos_exit_hook) dos_exit_hook(code);
-    throw ChildEnd{code};  // no run time above (tests): as a child's end
+    throw ProgramEnd{code};  // no run time above it (tests)
   }
-  throw ChildEnd{uint16_t(type << 8 | code)};
+  throw ProgramEnd{uint16_t(type << 8 | code)};
 }
 
 // ---- The image file, read through interrupt 21h ----
@@ -306,7 +301,7 @@ uint16_t run_child(const Loaded& image, uint16_t psp, uint16_t* status) {
   try {
     cpu_run_program(image.entry, r);
     *status = 0;
-  } catch (const ChildEnd& end) {
+  } catch (const ProgramEnd& end) {
     *status = end.status;
     scope.resident = (end.status >> 8) == kEndResident;
   }

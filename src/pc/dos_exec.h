@@ -30,6 +30,12 @@ uint16_t exec_dos_image(FarPtr name, FarPtr tail, uint16_t env, FarPtr fcb1, Far
 // Whether a DOS path names an image exec_dos_image runs (.COM or .EXE).
 bool is_dos_image_name(const std::string& path);
 
+// A program's end (type * 256 + exit code), thrown by its terminate call
+// and caught where it was started.
+struct ProgramEnd {
+  uint16_t status;
+};
+
 // The end of the run time itself (a terminate call or processor fault
 // while its own PSP is current): set by the start-up code, does not return.
 extern void (*dos_exit_hook)(int code);
