@@ -44,7 +44,13 @@ void display_turn() {
 
 // Between slices of machine code: the host's turn as at a statement
 // marker, but ticks and keys only while the code has interrupts enabled.
+// (The fuzzing build counts a slice against its budget of instructions.)
 void machine_code_turn(bool interrupts_enabled) {
+#ifdef QEL_DISPATCH_BUDGET
+  constexpr uint64_t kSliceCost = 1000;
+  if (dispatch_budget < kSliceCost) budget_spent();
+  dispatch_budget -= kSliceCost;
+#endif
   if (interrupts_enabled && (pending_events & EV_HOST)) host_poll();
 }
 

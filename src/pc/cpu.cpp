@@ -235,12 +235,12 @@ int on_interrupt(x86emu_t* emu, uint8_t n, unsigned type) {
   return 1;  // handled here: the library's own delivery is never used
 }
 
-// Before each instruction: execution that reaches a service stub or the
-// return sentinel stops the library's run, and the glue takes over.
-int on_code(x86emu_t* emu) {
-  uint32_t lin = emu->x86.R_CS_BASE + emu->x86.R_IP;
+// Execution that reaches the service stubs or the return sentinel stops
+// the library's run before the instruction, and the glue takes over.
+bool in_stub_area(uint32_t lin) {
   return lin - linear(kBiosSeg, kServiceStubOffset) <= sentinel_linear() - linear(kBiosSeg, kServiceStubOffset);
 }
+int on_code(x86emu_t* emu) { return in_stub_area(emu->x86.R_CS_BASE + emu->x86.R_IP); }
 
 x86emu_t* make_emulator() {
   x86emu_t* emu = x86emu_new(0, 0);  // no memory of its own, no real I/O
@@ -281,6 +281,7 @@ void run(x86emu_t* emu) {
     if (level.error) std::rethrow_exception(std::exchange(level.error, nullptr));
     FarPtr at = here(emu);
     if (linear(at) == sentinel_linear()) return;
+    if (in_stub_area(linear(at)) && stub_at(at) < 0) fault("jump into the BIOS", at);
     if (stub_at(at) >= 0) {  // reached by a far call or jump: served, then IRET
       serve_for_code(emu, at);
       uint16_t service_flags = uint16_t(emu->x86.R_FLG);

@@ -209,6 +209,8 @@ TEST_F(Cpu, FaultsGoThroughTheirVector) {
   set_vector(0x00, far_ptr(0x3300, 0));
   Regs r = call({0x31, 0xC9, 0xF7, 0xF1, 0xCB});
   EXPECT_EQ(r.bx, 2);
+  // Code that jumps into the middle of a service stub cannot go on there.
+  EXPECT_THROW(call({0xEA, 0x01, 0xE0, 0x00, 0xF0}), ProgramEnd);
 }
 
 }  // namespace
