@@ -4,6 +4,7 @@
 
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
+#include "pc/bios_services.h"
 #include "pc/dos_memory.h"
 #include "pc/dos_services.h"
 #include "pc/interrupts.h"
@@ -25,6 +26,7 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   system_ports_init();
   bios_data_init();
   interrupts_init();
+  bios_services_init();
   video_card_init();
   video_bios_init();
   dos_services_init();
