@@ -125,20 +125,26 @@ unsigned on_memio(x86emu_t* emu, uint32_t addr, uint32_t* val, unsigned type) {
 
 // ---- Registers ----
 
-void load_registers(x86emu_t* emu, const Regs& r) {
+// The registers a service returns (or a run starts with) but the stack;
+// the upper halves of the 32-bit registers stay as the code left them.
+void set_results(x86emu_t* emu, const Regs& r) {
   auto& x = emu->x86;
-  x.R_EAX = r.ax;
-  x.R_EBX = r.bx;
-  x.R_ECX = r.cx;
-  x.R_EDX = r.dx;
-  x.R_ESI = r.si;
-  x.R_EDI = r.di;
-  x.R_EBP = r.bp;
-  x.R_ESP = r.sp;
+  x.R_AX = r.ax;
+  x.R_BX = r.bx;
+  x.R_CX = r.cx;
+  x.R_DX = r.dx;
+  x.R_SI = r.si;
+  x.R_DI = r.di;
+  x.R_BP = r.bp;
   x86emu_set_seg_register(emu, x.R_DS_SEL, r.ds);
   x86emu_set_seg_register(emu, x.R_ES_SEL, r.es);
-  x86emu_set_seg_register(emu, x.R_SS_SEL, r.ss);
-  x.R_EFLG = uint32_t(r.flags | 0x0002);
+  x.R_EFLG = (x.R_EFLG & ~0xFFFFu) | r.flags | 0x0002;
+}
+
+void load_registers(x86emu_t* emu, const Regs& r) {
+  set_results(emu, r);
+  emu->x86.R_ESP = r.sp;
+  x86emu_set_seg_register(emu, emu->x86.R_SS_SEL, r.ss);
 }
 
 void store_registers(const x86emu_t* emu, Regs& r) {
@@ -190,17 +196,7 @@ void serve_for_code(x86emu_t* emu, FarPtr stub) {
   Regs r;
   store_registers(emu, r);
   serve_stub(stub, r);
-  auto& x = emu->x86;
-  x.R_EAX = r.ax;
-  x.R_EBX = r.bx;
-  x.R_ECX = r.cx;
-  x.R_EDX = r.dx;
-  x.R_ESI = r.si;
-  x.R_EDI = r.di;
-  x.R_EBP = r.bp;
-  x86emu_set_seg_register(emu, x.R_DS_SEL, r.ds);
-  x86emu_set_seg_register(emu, x.R_ES_SEL, r.es);
-  x.R_EFLG = uint32_t(r.flags | 0x0002);
+  set_results(emu, r);
 }
 
 const char* fault_name(int n) {
