@@ -47,7 +47,7 @@ void display_turn() {
 // (The fuzzing build counts a slice against its budget of instructions.)
 void machine_code_turn(bool interrupts_enabled) {
 #ifdef QEL_DISPATCH_BUDGET
-  constexpr uint64_t kSliceCost = 1000;
+  constexpr uint64_t kSliceCost = 20000;  // a slice is far more than an instruction
   if (dispatch_budget < kSliceCost) budget_spent();
   dispatch_budget -= kSliceCost;
 #endif
