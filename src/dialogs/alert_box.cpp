@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/display.h"
 #include "machine/dispatch.h"
+#include "machine/hooks.h"
 #include "pc/bios_data.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
@@ -155,7 +155,7 @@ int text_mode_alert(const Alert& a, int default_button) {
   int selected = a.has_buttons() && default_button >= 1 && default_button <= count ? default_button : 0;
   toggle(selected);
   SyncCursor();
-  display().flush();
+  flush_host_output();
   discard_pending_keys();
   for (;;) {
     uint16_t key = wait_key();
@@ -197,5 +197,7 @@ int ShowRuntimeAlert(int icon, const std::string& text, int default_button, cons
   screen.attribute = 7;
   return result;
 }
+
+bool AskStopQuestion() { return ShowRuntimeAlert(kAlertQuestion, "Stop ?", 1, "OK|Cont") == 1; }
 
 }  // namespace qel

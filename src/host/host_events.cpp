@@ -44,7 +44,6 @@ void display_turn() {
 }  // namespace
 
 void host_events_start() {
-  host_poll_hook = host_poll;
   ticks_seen = clock_run_ticks();
   input_script_step();  // the script starts with the run
   if (clock_counts_statements()) {
