@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/control_stack.h"
 #include "machine/data_chain.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
@@ -36,17 +37,21 @@ int local_form(int op) {
 // its record takes on the control stack (negative, as frame_shift counts).
 struct ForForm {
   uint16_t for_op, next_op;
-  int16_t record_shift;
+  int record_shift;
 };
 constexpr ForForm kForForms[] = {
-    {Op::OP_FOR_INT, Op::OP_NEXT_INT, -6},     {Op::OP_FOR_INT_STEP, Op::OP_NEXT_INT_STEP, -10},
-    {Op::OP_FOR_INT_DOWN, Op::OP_NEXT_INT_DOWN, -6},
-    {Op::OP_FOR_WORD, Op::OP_NEXT_WORD, -4},   {Op::OP_FOR_WORD_STEP, Op::OP_NEXT_WORD_STEP, -6},
-    {Op::OP_FOR_WORD_DOWN, Op::OP_NEXT_WORD_DOWN, -4},
-    {Op::OP_FOR_BYTE, Op::OP_NEXT_BYTE, -4},   {Op::OP_FOR_BYTE_STEP, Op::OP_NEXT_BYTE_STEP, -4},
-    {Op::OP_FOR_BYTE_DOWN, Op::OP_NEXT_BYTE_DOWN, -4},
-    {Op::OP_FOR_REAL, Op::OP_NEXT_REAL, -10},  {Op::OP_FOR_REAL_STEP, Op::OP_NEXT_REAL_STEP, -18},
-    {Op::OP_FOR_REAL_DOWN, Op::OP_NEXT_REAL_DOWN, -10},
+    {Op::OP_FOR_INT, Op::OP_NEXT_INT, -kIntForRecord.plain},
+    {Op::OP_FOR_INT_STEP, Op::OP_NEXT_INT_STEP, -kIntForRecord.step},
+    {Op::OP_FOR_INT_DOWN, Op::OP_NEXT_INT_DOWN, -kIntForRecord.plain},
+    {Op::OP_FOR_WORD, Op::OP_NEXT_WORD, -kWordForRecord.plain},
+    {Op::OP_FOR_WORD_STEP, Op::OP_NEXT_WORD_STEP, -kWordForRecord.step},
+    {Op::OP_FOR_WORD_DOWN, Op::OP_NEXT_WORD_DOWN, -kWordForRecord.plain},
+    {Op::OP_FOR_BYTE, Op::OP_NEXT_BYTE, -kByteForRecord.plain},
+    {Op::OP_FOR_BYTE_STEP, Op::OP_NEXT_BYTE_STEP, -kByteForRecord.step},
+    {Op::OP_FOR_BYTE_DOWN, Op::OP_NEXT_BYTE_DOWN, -kByteForRecord.plain},
+    {Op::OP_FOR_REAL, Op::OP_NEXT_REAL, -kRealForRecord.plain},
+    {Op::OP_FOR_REAL_STEP, Op::OP_NEXT_REAL_STEP, -kRealForRecord.step},
+    {Op::OP_FOR_REAL_DOWN, Op::OP_NEXT_REAL_DOWN, -kRealForRecord.plain},
 };
 // The form whose FOR (or NEXT) is this global opcode, or null.
 const ForForm* for_opening(int global) {
