@@ -29,7 +29,7 @@ HotRegs exit_for_if(HotRegs entry) {
     RETURN_NEXT(r);
   }
   uint16_t tag_at = uint16_t(M.csp - 2);
-  if (Mem::wraps(M.stack_seg, tag_at, 2)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(M.stack_seg, tag_at, 2)) TAIL_CALL(Mem::retry(entry));
   M.csp = uint16_t(M.csp - (2 - int16_t(Mem::peek16(M.stack_seg, tag_at))));
   M.statement_csp = M.csp;
   jump(r);

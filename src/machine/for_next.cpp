@@ -106,7 +106,7 @@ HotRegs for_count(HotRegs entry) {
   HotRegs r = entry;
   V limit = V(r.pop_int()), initial = V(r.pop_int());
   Far var = loop_variable<W::kTable, Local>(r);
-  if (Mem::wraps(var, sizeof(V))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, sizeof(V))) TAIL_CALL(Mem::retry(entry));
   Mem::poke_as(var, typename W::Bits(initial));
   if (Direction > 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
   Mem::poke_as(Far(M.stack_seg, push_for_record<Mem>(r, W::kRecord.plain)), typename W::Limit(limit));
@@ -122,7 +122,7 @@ HotRegs next_count(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<W::kTable, Local>(r);
   uint16_t at = record(size);
-  if (Mem::wraps(var, sizeof(V)) || Mem::wraps(M.stack_seg, at, size)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, sizeof(V)) || Mem::out_of_reach(M.stack_seg, at, size)) TAIL_CALL(Mem::retry(entry));
   V limit = V(Mem::template peek_as<typename W::Limit>(Far(M.stack_seg, at)));
   V value;
   bool overflow = __builtin_add_overflow(V(Mem::template peek_as<typename W::Bits>(var)), Direction, &value);
@@ -137,7 +137,7 @@ HotRegs for_step(HotRegs entry) {
   HotRegs r = entry;
   V step = V(r.pop_int()), limit = V(r.pop_int()), initial = V(r.pop_int());
   Far var = loop_variable<W::kTable, Local>(r);
-  if (Mem::wraps(var, sizeof(V))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, sizeof(V))) TAIL_CALL(Mem::retry(entry));
   Mem::poke_as(var, B(initial));
   if (step >= 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
   uint16_t at = push_for_record<Mem>(r, W::kRecord.step);
@@ -154,7 +154,7 @@ HotRegs next_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<W::kTable, Local>(r);
   uint16_t at = record(size);
-  if (Mem::wraps(var, sizeof(V)) || Mem::wraps(M.stack_seg, at, size)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, sizeof(V)) || Mem::out_of_reach(M.stack_seg, at, size)) TAIL_CALL(Mem::retry(entry));
   V step = V(Mem::template peek_as<B>(Far(M.stack_seg, at)));
   V limit = V(Mem::template peek_as<B>(Far(M.stack_seg, uint16_t(at + sizeof(V)))));
   V value;
@@ -184,7 +184,7 @@ HotRegs next_byte_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_E, Local>(r);
   uint16_t at = record(kByteForRecord.step);
-  if (Mem::wraps(M.stack_seg, at, kByteForRecord.step)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(M.stack_seg, at, kByteForRecord.step)) TAIL_CALL(Mem::retry(entry));
   uint16_t rec = Mem::peek16(M.stack_seg, at);
   uint8_t step = uint8_t(rec), limit = uint8_t(rec >> 8);
   unsigned sum = unsigned(Mem::peek8(var)) + step;
@@ -203,7 +203,7 @@ HotRegs for_real(HotRegs entry) {
   HotRegs r = entry;
   uint64_t limit = r.pop_bits(), initial = r.pop_bits();
   Far var = loop_variable<TABLE_A, Local>(r);
-  if (Mem::wraps(var, 8)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, 8)) TAIL_CALL(Mem::retry(entry));
   Mem::poke64(var, initial);
   if (Direction > 0 ? real_gt(initial, limit) : real_lt(initial, limit)) RETURN_NEXT(skip_loop(r));
   Mem::poke64(M.stack_seg, push_for_record<Mem>(r, kRealForRecord.plain), limit);
@@ -215,7 +215,7 @@ HotRegs for_real_step(HotRegs entry) {
   HotRegs r = entry;
   uint64_t step = r.pop_bits(), limit = r.pop_bits(), initial = r.pop_bits();
   Far var = loop_variable<TABLE_A, Local>(r);
-  if (Mem::wraps(var, 8)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, 8)) TAIL_CALL(Mem::retry(entry));
   Mem::poke64(var, initial);
   if (real_ge(step, kRealZero) ? real_gt(initial, limit) : real_lt(initial, limit)) RETURN_NEXT(skip_loop(r));
   uint16_t at = push_for_record<Mem>(r, kRealForRecord.step);
@@ -229,7 +229,7 @@ HotRegs next_real(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_A, Local>(r);
   uint16_t at = record(kRealForRecord.plain);
-  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, kRealForRecord.plain)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, 8) || Mem::out_of_reach(M.stack_seg, at, kRealForRecord.plain)) TAIL_CALL(Mem::retry(entry));
   uint64_t limit = Mem::peek64(M.stack_seg, at);
   uint64_t value = Direction > 0 ? real_add(Mem::peek64(var), kRealOne) : real_sub(Mem::peek64(var), kRealOne);
   Mem::poke64(var, value);
@@ -241,7 +241,7 @@ HotRegs next_real_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_A, Local>(r);
   uint16_t at = record(kRealForRecord.step);
-  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, kRealForRecord.step)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, 8) || Mem::out_of_reach(M.stack_seg, at, kRealForRecord.step)) TAIL_CALL(Mem::retry(entry));
   uint64_t step = Mem::peek64(M.stack_seg, at), limit = Mem::peek64(M.stack_seg, uint16_t(at + 8));
   uint64_t value = real_add(Mem::peek64(var), step);
   Mem::poke64(var, value);

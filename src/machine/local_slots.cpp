@@ -57,7 +57,7 @@ template <class Mem, int ValueSize, uint16_t Tag>
 HotRegs local_value(HotRegs entry) {
   HotRegs r = entry;
   uint16_t at = slot_at(r);
-  if (Mem::wraps(M.stack_seg, at, ValueSize + 2)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(M.stack_seg, at, ValueSize + 2)) TAIL_CALL(Mem::retry(entry));
   if constexpr (ValueSize == 8) Mem::poke64(M.stack_seg, at, 0);
   else if constexpr (ValueSize == 4) Mem::poke32(M.stack_seg, at, 0);
   else Mem::poke16(M.stack_seg, at, 0);
@@ -104,7 +104,7 @@ HotRegs value_parameter(HotRegs entry) {
   uint8_t type = r.slot()[0];
   r.drop_slots();
   Argument a{r.pop_far(), type};
-  if (Mem::wraps(M.stack_seg, at, size + 2) || Mem::wraps(a.address, argument_size(type))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(M.stack_seg, at, size + 2) || Mem::out_of_reach(a.address, argument_size(type))) TAIL_CALL(Mem::retry(entry));
   if (Mem::inline_form && type == kArgReal && P != Param::Real) TAIL_CALL(Mem::retry(entry));  // a conversion call
   if constexpr (P == Param::Real) {
     Mem::poke64(M.stack_seg, at, a.type == kArgReal ? Mem::peek64(a.address) : int_to_real(integer_argument<Mem>(a)));

@@ -1,6 +1,8 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace qel {
 
@@ -9,6 +11,47 @@ namespace qel {
 alignas(4096) uint8_t memory[kMemorySize + kMemorySlack];
 bool planar_window_mapped = false;
 void (*planar_window_listener)(bool mapped);
+
+namespace {
+uint8_t watched[kParagraphs];
+constexpr uint16_t kSegmentEnd = 0x10000 - 7;
+constexpr std::array<uint16_t, 0x10000> unwatched_ends() {
+  std::array<uint16_t, 0x10000> ends{};
+  for (auto& e : ends) e = kSegmentEnd;
+  return ends;
+}
+
+// After a write of n bytes at lin.
+inline void note_write(uint32_t lin, size_t n) {
+  if (any_watched && touches_watched(lin, uint32_t(n))) watch_listener(lin, uint32_t(n));
+}
+}  // namespace
+
+constinit std::array<uint16_t, 0x10000> inline_end = unwatched_ends();
+bool any_watched = false;
+void (*watch_listener)(uint32_t lin, uint32_t n);
+
+bool touches_watched(uint32_t lin, uint32_t n) {
+  if (n == 0) return false;
+  uint32_t last = std::min(lin + n - 1, kMemorySize - 1);
+  for (uint32_t p = lin >> 4; p <= last >> 4; p++)
+    if (watched[p]) return true;
+  return false;
+}
+
+// A segment's inline end is the distance to the first watched paragraph
+// at or above it, less the 7 bytes an 8-byte access needs past its offset.
+void watch_paragraphs(uint32_t first, uint32_t count, bool watch) {
+  for (uint32_t p = first; p < first + count && p < kParagraphs; p++) watched[p] = watch;
+  any_watched = std::find(std::begin(watched), std::end(watched), 1) != std::end(watched);
+  uint32_t next = kParagraphs + 0x1000;  // the first watched paragraph at or above seg
+  for (uint32_t seg = kParagraphs; seg-- > 0;) {
+    if (watched[seg]) next = seg;
+    if (seg > 0xFFFF) continue;
+    uint32_t room = std::min<uint32_t>((next - seg) * 16, 0x10000);
+    inline_end[seg] = uint16_t(room < 7 ? 0 : std::min<uint32_t>(room - 7, kSegmentEnd));
+  }
+}
 
 void set_planar_window_mapped(bool mapped) {
   planar_window_mapped = mapped;
@@ -39,6 +82,7 @@ void write_block(uint16_t seg, uint16_t off, const void* src, size_t n) {
       for (size_t i = 0; i < run; i++) poke8(seg, uint16_t(off + i), in[i]);
     else
       std::memcpy(memory + lin, in, run);
+    note_write(lin, run);
     in += run;
     n -= run;
     off = uint16_t(off + run);
@@ -53,6 +97,7 @@ void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n) {
       for (size_t i = 0; i < run; i++) poke8(seg, uint16_t(off + i), v);
     else
       std::memset(memory + lin, v, run);
+    note_write(lin, run);
     n -= run;
     off = uint16_t(off + run);
   }
@@ -67,11 +112,16 @@ void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n) {
   void poke##bits##_wrapped(uint16_t seg, uint16_t off, uint##bits##_t v) { \
     write_block(seg, off, &v, sizeof v);                                     \
   }
+void poke8_watched(uint16_t seg, uint16_t off, uint8_t v) { write_block(seg, off, &v, 1); }
 WRAPPED_ACCESS(16)
 WRAPPED_ACCESS(32)
 WRAPPED_ACCESS(64)
 #undef WRAPPED_ACCESS
 
-void clear_memory() { std::memset(memory, 0, sizeof memory); }
+void clear_memory() {
+  static bool written = false;  // the host hands the array over zeroed
+  if (written) std::memset(memory, 0, sizeof memory);
+  written = true;
+}
 
 }  // namespace qel

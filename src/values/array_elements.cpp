@@ -67,7 +67,7 @@ void set_element_reference(uint8_t* s, ArrayType t, FarPtr at, uint32_t e) {
 // The element loads, stores and references are hot handlers over a memory
 // policy (machine/hot_memory.h): they check the descriptor and the element
 // before they touch either.
-template <class Mem> bool descriptor_wraps(Far d) { return Mem::wraps(d, kDescriptorSize); }
+template <class Mem> bool descriptor_out_of_reach(Far d) { return Mem::out_of_reach(d, kDescriptorSize); }
 
 // Element number `e` of one subscript.  The inline form leaves a bad
 // subscript to the full form, which raises its error: a call on any path
@@ -88,12 +88,12 @@ HotRegs load_1(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
   uint32_t e;
   if (!element_1<Mem>(f, d, r.top_int(), e)) TAIL_CALL(Mem::retry(entry));
   Far at = element_address<Mem>(f, E::type, e);
-  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::load(r.slot(), at, e);
   RETURN_NEXT(r);
 }
@@ -102,12 +102,12 @@ HotRegs store_1(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
   uint32_t e;
   if (!element_1<Mem>(f, d, slot_int(r.slot(1)), e)) TAIL_CALL(Mem::retry(entry));
   Far at = element_address<Mem>(f, E::type, e);
-  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::store(at, e, r.slot());
   r.drop_slots(2);
   RETURN_NEXT(r);
@@ -118,10 +118,10 @@ HotRegs load_n(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, r.vsp);
   Far at = element_address<Mem>(descriptor_fields<Mem>(d), E::type, e);
-  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(at, E::size)) TAIL_CALL(Mem::retry(entry));
   r.drop_slots(n - 1);
   E::load(r.slot(), at, e);
   RETURN_NEXT(r);
@@ -132,10 +132,10 @@ HotRegs store_n(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, uint16_t(r.vsp - 8));
   Far at = element_address<Mem>(descriptor_fields<Mem>(d), E::type, e);
-  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::store(at, e, r.slot());
   r.drop_slots(n + 1);
   RETURN_NEXT(r);
@@ -144,7 +144,7 @@ template <class Mem, ArrayType T>
 HotRegs reference_1(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, T);
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
   uint32_t e;
   if (!element_1<Mem>(f, d, r.top_int(), e)) TAIL_CALL(Mem::retry(entry));
@@ -156,7 +156,7 @@ HotRegs reference_n(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, T);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, r.vsp);
   r.drop_slots(n - 1);
   set_element_reference(r.slot(), T, element_address<Mem>(descriptor_fields<Mem>(d), T, e), e);

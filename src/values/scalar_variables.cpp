@@ -28,7 +28,7 @@ int32_t flag_value(uint8_t b) { return b ? -1 : 0; }
   HotRegs name##_var(HotRegs entry) {                         \
     HotRegs r = entry;                                        \
     Far var = Local ? local_var(r) : global_var(r, table); \
-    if (Mem::wraps(var, sizeof(U))) TAIL_CALL(Mem::retry(entry)); \
+    if (Mem::out_of_reach(var, sizeof(U))) TAIL_CALL(Mem::retry(entry)); \
     body;                                                     \
     RETURN_NEXT(r);                                                 \
   }                                                           \
@@ -115,7 +115,7 @@ HotRegs store_literal(HotRegs entry) {
   else if constexpr (sizeof(U) == 4) v = r.fetch_long();
   else v = U(r.fetch_word());
   Far var = Local ? local_var(r) : global_var(r, Table);
-  if (Mem::wraps(var, sizeof(U))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   Mem::poke_as(var, v);
   RETURN_NEXT(r);
 }
@@ -137,7 +137,7 @@ HotRegs copy_or_swap(HotRegs entry) {
   HotRegs r = entry;
   Far first = Local ? global_or_local_var(r, Table) : global_var(r, Table);
   Far second = Local ? global_or_local_var(r, Table) : global_var(r, Table);
-  if (Mem::wraps(first, sizeof(U)) || Mem::wraps(second, sizeof(U))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(first, sizeof(U)) || Mem::out_of_reach(second, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   U value = Mem::template peek_as<U>(first);
   if constexpr (Swap) Mem::poke_as(first, Mem::template peek_as<U>(second));
   Mem::poke_as(second, value);
