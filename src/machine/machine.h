@@ -214,6 +214,15 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
   uint32_t fetch_long() { return fetch_words<uint32_t>(); }
   uint64_t fetch_quad() { return fetch_words<uint64_t>(); }
   void skip_words(int n) { ip.advance(uint16_t(2 * n)); }
+  // A fused run's operands (machine/fused_code.h), which its handler reads
+  // in place: whether `bytes` of them would run past the code segment's
+  // end, and, once it has checked they do not, word k of them.
+  bool run_wraps(unsigned bytes) const { return ip > 0x10000 - bytes; }
+  uint16_t run_word(unsigned k) const {
+    uint16_t w;
+    std::memcpy(&w, M.code + ip + 2 * k, 2);
+    return w;
+  }
   static uint16_t code_word(uint16_t offset) {
     uint16_t w;
     std::memcpy(&w, M.code + offset, 2);
@@ -269,13 +278,15 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
 using Handler = HotRegs (*)(HotRegs);
 
 // Indexed by a translated code word.  A translated instruction word is its
-// handler's index, which is its opcode number; words above 1041 can only be
-// there if a program wrote into its own code, and stop the run.
+// handler's index: its opcode number, or the word of a fused form
+// (machine/dispatch.h); other words can only be there if a program wrote
+// into its own code, and stop the run.
 constexpr int kHandlerTableSize = 65536;
-// The table in use: hot handlers work on emulated memory with plain host
-// loads and stores, but while the planar window is mapped they take their
-// planar forms (machine/hot_memory.h).
-extern const Handler* op_handlers;
+// The table in use, at a fixed address, so that the dispatch is one
+// indexed jump: hot handlers work on emulated memory with plain host loads
+// and stores, but while the planar window is mapped the table holds their
+// planar forms (machine/hot_memory.h) and no fused forms.
+extern std::array<Handler, kHandlerTableSize> op_handlers;
 
 #if defined(__clang__) && !defined(QEL_NO_THREADING)
 #define QEL_THREADED 1

@@ -41,11 +41,17 @@ bool touches_watched(uint32_t lin, uint32_t n) {
 
 // A segment's inline end is the distance to the first watched paragraph
 // at or above it, less the 7 bytes an 8-byte access needs past its offset.
+// Only the segments whose 64 KB reach the changed paragraphs change.
 void watch_paragraphs(uint32_t first, uint32_t count, bool watch) {
-  for (uint32_t p = first; p < first + count && p < kParagraphs; p++) watched[p] = watch;
+  uint32_t end = std::min(first + count, kParagraphs);
+  if (first >= end) return;
+  for (uint32_t p = first; p < end; p++) watched[p] = watch;
   any_watched = std::find(std::begin(watched), std::end(watched), 1) != std::end(watched);
-  uint32_t next = kParagraphs + 0x1000;  // the first watched paragraph at or above seg
-  for (uint32_t seg = kParagraphs; seg-- > 0;) {
+  uint32_t next = end;  // the first watched paragraph at or above seg
+  while (next < kParagraphs && next < end + 0x1000 && !watched[next]) next++;
+  if (next == kParagraphs || next == end + 0x1000) next = kParagraphs + 0x1000;
+  uint32_t lowest = first > 0x1000 ? first - 0x1000 : 0;
+  for (uint32_t seg = end; seg-- > lowest;) {
     if (watched[seg]) next = seg;
     if (seg > 0xFFFF) continue;
     uint32_t room = std::min<uint32_t>((next - seg) * 16, 0x10000);

@@ -159,4 +159,26 @@ TWO_VARIABLE_OP(swap_word, TABLE_D, uint16_t, true)
 TWO_VARIABLE_OP(swap_byte, TABLE_E, uint8_t, true)
 #undef TWO_VARIABLE_OP
 
+// ---- Fused forms ----
+
+// s = s + i: LOAD_INT_VAR i, ADD_INT_VAR s.  The slot the load would have
+// pushed is written all the same, so memory is as the two would leave it.
+namespace {
+template <class Mem>
+HotRegs load_add_int_var(HotRegs entry) {
+  HotRegs r = entry;
+  constexpr int kBytes = run_operand_bytes(Fused::LOAD_ADD_INT_VAR);
+  if (r.run_wraps(kBytes)) TAIL_CALL(Mem::retry(entry));
+  uint16_t table = table_seg(TABLE_B);
+  Far source(table, r.run_word(0)), target(table, r.run_word(3));
+  if (Mem::out_of_reach(source, 4) || Mem::out_of_reach(target, 4)) TAIL_CALL(Mem::retry(entry));
+  uint32_t v = Mem::peek32(source);
+  set_slot_int(r.slot(-1), int32_t(v));
+  Mem::poke32(target, Mem::peek32(target) + v);
+  r.skip_words(kBytes / 2);
+  RETURN_NEXT(r);
+}
+}  // namespace
+FUSED_MEMORY_HANDLER(op_load_add_int_var, LOAD_ADD_INT_VAR, load_add_int_var)
+
 }  // namespace qel
