@@ -79,9 +79,9 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
 #define X(num, name, ops, kind, cls, ck, handler) \
   t[num] = table_entry<handler>();                \
   t[statement_word(num)] = statement_before<table_entry<handler>()>;
-#define FUSED(name, handler, ...)                                                           \
-  t[fused_word(Fused::name)] = Planar ? t[fused_info[Fused::name].ops[0]] : handler;        \
-  t[statement_word(fused_word(Fused::name))] = Planar ? op_statement : statement_before<handler>;
+#define FUSED(name, ...)                                                                      \
+  t[fused_word(Fused::name)] = Planar ? t[fused_info[Fused::name].ops[0]] : fused_form<Fused::name>; \
+  t[statement_word(fused_word(Fused::name))] = Planar ? op_statement : statement_before<fused_form<Fused::name>>;
 #include "machine/opcodes.def"
 #undef FUSED
 #undef X

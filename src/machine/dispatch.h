@@ -43,12 +43,9 @@ constexpr int run_operand_bytes(int form) {
   return 2 * words;
 }
 
-// A fused form's way out: its first instruction's own handler, from the
-// table, which then runs the others unfused.
+// The handler of fused form `Form` (machine/fused_forms.cpp).
 template <int Form>
-[[gnu::noinline]] HotRegs unfused(HotRegs r) {
-  TAIL_CALL(op_handlers[fused_info[Form].ops[0]](r));
-}
+HotRegs fused_form(HotRegs r);
 
 // The opcode of a translated code word; for a fused form, that of its first
 // instruction.
@@ -85,9 +82,7 @@ void run_instructions(uint16_t seg, uint16_t offset);
 #define QEL_DECLARE_PLAIN(handler) void handler();
 #define QEL_DECLARE(...) QEL_PICK_THIRD(__VA_ARGS__, QEL_DECLARE_HOT, QEL_DECLARE_PLAIN, )(__VA_ARGS__)
 #define X(num, name, ops, kind, cls, ck, handler) QEL_DECLARE(handler)
-#define FUSED(name, handler, ...) HotRegs handler(HotRegs r);
 #include "machine/opcodes.def"
-#undef FUSED
 #undef X
 #undef QEL_DECLARE
 #undef QEL_DECLARE_PLAIN

@@ -154,12 +154,6 @@ template <HotRegs (*Body)(HotRegs)>
   TAIL_CALL(Body(r));
 }
 
-// A fused form (machine/fused_code.h) over memory: body<Inline<...>> whose
-// retry runs the run unfused, from its first instruction.  (The table with
-// the planar forms has no fused forms.)
-#define FUSED_MEMORY_HANDLER(name, form, body, ...) \
-  HotRegs name(HotRegs r) { TAIL_CALL(body<Inline<unfused<Fused::form>> __VA_OPT__(, ) __VA_ARGS__>(r)); }
-
 #define HOT_MEMORY_HANDLER(name, body, ...)                                    \
   HotRegs name(HotRegs r) {                                                    \
     constexpr auto full = with_full_memory<body<Full __VA_OPT__(, ) __VA_ARGS__>>; \

@@ -44,7 +44,7 @@ struct Op {
 struct Fused {
   enum : uint16_t {
 #define X(...)
-#define FUSED(name, handler, ...) name,
+#define FUSED(name, ...) name,
 #include "machine/opcodes.def"
 #undef FUSED
 #undef X
@@ -68,7 +68,7 @@ struct FusedInfo {
 struct FusedRuns : Op {
   static constexpr FusedInfo list[kFusedCount + 1] = {
 #define X(...)
-#define FUSED(name, handler, ...) {#name, {__VA_ARGS__}},
+#define FUSED(name, ...) {#name, {__VA_ARGS__}},
 #include "machine/opcodes.def"
 #undef FUSED
 #undef X

@@ -14,6 +14,9 @@ void (*planar_window_listener)(bool mapped);
 
 namespace {
 uint8_t watched[kParagraphs];
+// The watched paragraphs lie in [watched_from, watched_to): most writes are
+// told from them by that alone.
+uint32_t watched_from = kParagraphs, watched_to = 0;
 constexpr uint16_t kSegmentEnd = 0x10000 - 7;
 constexpr std::array<uint16_t, 0x10000> unwatched_ends() {
   std::array<uint16_t, 0x10000> ends{};
@@ -33,8 +36,9 @@ void (*watch_listener)(uint32_t lin, uint32_t n);
 
 bool touches_watched(uint32_t lin, uint32_t n) {
   if (n == 0) return false;
-  uint32_t last = std::min(lin + n - 1, kMemorySize - 1);
-  for (uint32_t p = lin >> 4; p <= last >> 4; p++)
+  uint32_t first = lin >> 4, last = std::min(lin + n - 1, kMemorySize - 1) >> 4;
+  if (last < watched_from || first >= watched_to) return false;
+  for (uint32_t p = std::max(first, watched_from); p <= last && p < watched_to; p++)
     if (watched[p]) return true;
   return false;
 }
@@ -46,7 +50,14 @@ void watch_paragraphs(uint32_t first, uint32_t count, bool watch) {
   uint32_t end = std::min(first + count, kParagraphs);
   if (first >= end) return;
   for (uint32_t p = first; p < end; p++) watched[p] = watch;
-  any_watched = std::find(std::begin(watched), std::end(watched), 1) != std::end(watched);
+  uint32_t from = std::min(watched_from, first), to = std::max(watched_to, end);
+  watched_from = kParagraphs, watched_to = 0;
+  for (uint32_t p = from; p < to; p++) {
+    if (!watched[p]) continue;
+    watched_from = std::min(watched_from, p);
+    watched_to = p + 1;
+  }
+  any_watched = watched_to != 0;
   uint32_t next = end;  // the first watched paragraph at or above seg
   while (next < kParagraphs && next < end + 0x1000 && !watched[next]) next++;
   if (next == kParagraphs || next == end + 0x1000) next = kParagraphs + 0x1000;
