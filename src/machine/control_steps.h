@@ -33,6 +33,17 @@ struct NoAction {
   }
 };
 
+// The statement marker: events pending are its own handler's to process.
+template <> struct Step<Op::OP_STATEMENT> {
+  template <class Mem, class Operands>
+  [[gnu::always_inline]] static Outcome run(HotRegs&, Operands at) {
+    if (pending_events) [[unlikely]]
+      return Outcome::kOutOfReach;
+    M.current_statement = at.here();
+    return Outcome::kNext;
+  }
+};
+
 template <> struct Step<Op::OP_JUMP> : Jump {};
 template <> struct Step<Op::OP_ELSE> : Jump {};
 template <> struct Step<Op::OP_ELSE_2> : Jump {};

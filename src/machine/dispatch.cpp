@@ -56,17 +56,6 @@ constexpr Handler table_entry() {
   return HotHandler;
 }
 
-// A statement marker fused with the instruction after it, whose handler is
-// Next: the marker's work, then Next as if dispatched to it.
-template <Handler Next>
-HotRegs statement_before(HotRegs r) {
-  M.current_statement = r.ip;
-  if (pending_events) [[unlikely]]
-    TAIL_CALL(run_plain<process_events>(r));  // (which goes on with the next word)
-  r.skip_words(1);
-  TAIL_CALL(Next(r));
-}
-
 // The table for memory without a planar window, whose hot handlers work
 // on it with plain host loads and stores, or the one for memory with it,
 // where a fused form runs its first instruction alone.
@@ -78,10 +67,10 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
 #define HOT_MEM(handler) Planar ? handler##_planar : handler
 #define X(num, name, ops, kind, cls, ck, handler) \
   t[num] = table_entry<handler>();                \
-  t[statement_word(num)] = statement_before<table_entry<handler>()>;
-#define FUSED(name, ...)                                                                      \
+  t[statement_word(num)] = Planar ? op_statement : statement_form<num>;
+#define FUSED(name, ...)                                                                          \
   t[fused_word(Fused::name)] = Planar ? t[fused_info[Fused::name].ops[0]] : fused_form<Fused::name>; \
-  t[statement_word(fused_word(Fused::name))] = Planar ? op_statement : statement_before<fused_form<Fused::name>>;
+  t[statement_word(fused_word(Fused::name))] = Planar ? op_statement : statement_form<fused_word(Fused::name)>;
 #include "machine/opcodes.def"
 #undef FUSED
 #undef X

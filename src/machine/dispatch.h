@@ -43,9 +43,12 @@ constexpr int run_operand_bytes(int form) {
   return 2 * words;
 }
 
-// The handler of fused form `Form` (machine/fused_forms.cpp).
+// The handlers of fused form `Form`, and of a statement marker fused with
+// the instruction or fused run whose word is Next (machine/fused_forms.cpp).
 template <int Form>
 HotRegs fused_form(HotRegs r);
+template <uint16_t Next>
+HotRegs statement_form(HotRegs r);
 
 // The opcode of a translated code word; for a fused form, that of its first
 // instruction.

@@ -1,9 +1,8 @@
 // The handlers of the fused forms: the steps of each FUSED line of the
 // opcode list, run one after the other (machine/steps.h).
-#include <type_traits>
-
 #include "machine/control_steps.h"
 #include "machine/dispatch.h"
+#include "machine/for_next_steps.h"
 #include "machine/steps.h"
 #include "numbers/integer_steps.h"
 #include "numbers/real_steps.h"
@@ -16,69 +15,105 @@ namespace {
 
 template <int Op>
 constexpr bool has_step = requires { sizeof(Step<Op>); };
-template <int Op>
-using StepOf = std::conditional_t<has_step<Op>, Step<Op>, HandOver>;
 
-constexpr int length(int form) { return fused_info[form].length(); }
-constexpr int opcode(int form, int k) { return fused_info[form].ops[k]; }
+// A run of opcodes, as a template argument.
+struct OpRun {
+  uint16_t ops[kMaxFusedRun + 1] = {};
+  int length = 0;
+};
+constexpr OpRun fused_run(int form) {
+  OpRun run;
+  for (int k = 0; k < fused_info[form].length(); k++) run.ops[run.length++] = fused_info[form].ops[k];
+  return run;
+}
+// A statement marker and the instruction or fused run whose word follows.
+constexpr OpRun statement_run(uint16_t next) {
+  OpRun run;
+  run.ops[run.length++] = Op::OP_STATEMENT;
+  if (!is_fused_run_word(next)) {
+    run.ops[run.length++] = next;
+    return run;
+  }
+  OpRun rest = fused_run(next - kFusedBase);
+  for (int k = 0; k < rest.length; k++) run.ops[run.length++] = rest.ops[k];
+  return run;
+}
 
 // Bytes from the run's first operand word to those of instruction k.
-constexpr unsigned operands_of(int form, int k) {
+constexpr unsigned operands_of(const OpRun& run, int k) {
   unsigned bytes = 0;
-  for (int i = 0; i < k; i++) bytes += 2 * op_operand_counts[opcode(form, i)] + 2;
+  for (int i = 0; i < k; i++) bytes += 2 * op_operand_counts[run.ops[i]] + 2;
   return bytes;
 }
 
-// Where the run stopped: the registers, and the opcode whose own handler
-// goes on from there (-1 when the run is done).
+// Where the run stopped: the registers, and how it goes on.
+constexpr int kDone = -1;      // with the next instruction
+constexpr int kHandOver = -2;  // with the last instruction's own handler
 struct Stop {
   HotRegs r;
-  int op;
+  int resume;  // kDone, kHandOver, or the opcode whose own handler goes on
 };
 
+template <OpRun Run>
+constexpr bool hands_over = !has_step<Run.ops[Run.length - 1]>;
+template <OpRun Run>
+constexpr int stepped = Run.length - (hands_over<Run> ? 1 : 0);
+
 // The steps from k on, with ip the run's first operand word.
-template <class Mem, int Form, int K>
+template <class Mem, OpRun Run, int K>
 [[gnu::always_inline]] inline Stop run_from(HotRegs r, uint64_t ip) {
-  constexpr int op = opcode(Form, K);
-  constexpr unsigned at = operands_of(Form, K);
-  static_assert(K + 1 == length(Form) || has_step<op>,
+  constexpr int op = Run.ops[K];
+  constexpr unsigned at = operands_of(Run, K);
+  static_assert(K + 1 == Run.length || has_step<op>,
                 "only the last instruction of a fused run may be left to its own handler");
   HotRegs before = r;
-  Outcome o = StepOf<op>::template run<Mem>(r, RunOperands<at>{ip});
-  if (o == Outcome::kJumped) return Stop{r, -1};
-  if (o != Outcome::kNext) {
+  Outcome o = Step<op>::template run<Mem>(r, RunOperands<at>{ip});
+  if (o == Outcome::kJumped) return Stop{r, kDone};
+  if (o != Outcome::kNext) [[unlikely]] {
     before.ip = uint16_t(ip + at);
     return Stop{before, op};
   }
-  if constexpr (K + 1 < length(Form)) {
-    return run_from<Mem, Form, K + 1>(r, ip);
+  if constexpr (K + 1 < stepped<Run>) {
+    return run_from<Mem, Run, K + 1>(r, ip);
+  } else if constexpr (hands_over<Run>) {
+    r.skip_words(int(operands_of(Run, K + 1)) / 2);
+    return Stop{r, kHandOver};
   } else {
-    r.ip = uint16_t(ip + operands_of(Form, K + 1) - 2);
-    return Stop{r, -1};
+    r.skip_words(int(operands_of(Run, K + 1) - 2) / 2);
+    return Stop{r, kDone};
   }
-}
-
-template <class Mem, int Form>
-inline HotRegs run(HotRegs entry) {
-  constexpr unsigned bytes = operands_of(Form, length(Form)) - 2;
-  if (entry.run_wraps(bytes)) TAIL_CALL(op_handlers[opcode(Form, 0)](entry));
-  Stop s = run_from<Mem, Form, 0>(entry, entry.ip);
-  if (s.op >= 0) TAIL_CALL(op_handlers[s.op](s.r));
-  RETURN_NEXT(s.r);
 }
 
 // (An out-of-reach step stops the run, so Inline's retry is never taken.)
 HotRegs never_retried(HotRegs r) { RETURN_NEXT(r); }
 
+template <OpRun Run>
+inline HotRegs run(HotRegs entry) {
+  // The operands the steps read lie before the code segment's end.
+  constexpr unsigned bytes = operands_of(Run, stepped<Run>) - 2;
+  if (bytes > 0 && entry.run_wraps(bytes)) [[unlikely]]
+    TAIL_CALL(op_handlers[Run.ops[0]](entry));
+  Stop s = run_from<Inline<never_retried>, Run, 0>(entry, entry.ip);
+  if (s.resume == kDone) RETURN_NEXT(s.r);
+  if (s.resume == kHandOver) TAIL_CALL(op_handlers[Run.ops[Run.length - 1]](s.r));
+  TAIL_CALL(op_handlers[s.resume](s.r));
+}
+
 }  // namespace
 
 template <int Form>
 HotRegs fused_form(HotRegs r) {
-  TAIL_CALL(run<Inline<never_retried>, Form>(r));
+  TAIL_CALL(run<fused_run(Form)>(r));
+}
+template <uint16_t Next>
+HotRegs statement_form(HotRegs r) {
+  TAIL_CALL(run<statement_run(Next)>(r));
 }
 
-#define X(...)
-#define FUSED(name, ...) template HotRegs fused_form<Fused::name>(HotRegs);
+#define X(num, ...) template HotRegs statement_form<num>(HotRegs);
+#define FUSED(name, ...)                                         \
+  template HotRegs fused_form<Fused::name>(HotRegs);             \
+  template HotRegs statement_form<fused_word(Fused::name)>(HotRegs);
 #include "machine/opcodes.def"
 #undef FUSED
 #undef X

@@ -43,6 +43,9 @@ struct Step;  // defined for the opcodes that have steps
 // the end of the code segment as every operand does.
 struct OwnOperands {
   uint16_t at;  // the first operand word
+  // Where the operands start, and where the instruction ends if it has n.
+  uint16_t here() const { return at; }
+  uint16_t after(unsigned n) const { return uint16_t(at + 2 * n); }
   uint16_t word(unsigned k) const { return HotRegs::code_word(k == 0 ? at : uint16_t(at + 2 * k)); }
   uint32_t long_word(unsigned k) const { return words<uint32_t>(k); }
   uint64_t quad_word(unsigned k) const { return words<uint64_t>(k); }
@@ -67,6 +70,8 @@ struct OwnOperands {
 template <unsigned Base>
 struct RunOperands {
   uint64_t ip;  // the run's first operand word
+  uint16_t here() const { return uint16_t(ip + Base); }
+  uint16_t after(unsigned n) const { return uint16_t(ip + Base + 2 * n); }
   uint16_t word(unsigned k) const {
     uint16_t w;
     std::memcpy(&w, M.code + ip + Base + 2 * k, 2);
@@ -116,15 +121,5 @@ template <class Mem>
 inline bool in_reach(Far p, unsigned n) {
   return !Mem::out_of_reach(p, n);
 }
-
-// The step of an instruction that a fused run may end with but leaves to
-// its own handler (a call, a NEXT): the run goes on there, jumping to the
-// handler directly.
-struct HandOver {
-  template <class Mem, class Operands>
-  [[gnu::always_inline]] static Outcome run(HotRegs&, Operands) {
-    return Outcome::kOutOfReach;
-  }
-};
 
 }  // namespace qel
