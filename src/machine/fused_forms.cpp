@@ -1,10 +1,12 @@
 // The handlers of the fused forms: the steps of each FUSED line of the
 // opcode list, run one after the other (machine/steps.h).
+#include "machine/call_steps.h"
 #include "machine/control_steps.h"
 #include "machine/dispatch.h"
 #include "machine/for_next_steps.h"
 #include "machine/steps.h"
 #include "numbers/integer_steps.h"
+#include "startup/program_file.h"
 #include "numbers/real_steps.h"
 #include "values/element_steps.h"
 #include "values/variable_steps.h"
@@ -87,12 +89,25 @@ template <class Mem, OpRun Run, int K>
 // (An out-of-reach step stops the run, so Inline's retry is never taken.)
 HotRegs never_retried(HotRegs r) { RETURN_NEXT(r); }
 
+// The steps read their operands in place, without wrapping at the end of
+// the code segment: the fuse pass puts a run only inside a code block,
+// which ends well before it (kMaxBlockSize), so only a fused word the
+// program copied there itself can have its run cross the end, and then its
+// operands come from the bytes that follow in the memory array.
+static_assert(kMaxBlockSize + 2 * (kMaxFusedRun + 1) * 8 < 0x10000);
+static_assert(2 * (kMaxFusedRun + 1) * 8 + 8 <= kMemorySlack);
+
+// The instructions a run steps through are of fixed length, of at most 7
+// operand words (the one it hands over may be of any).
+constexpr bool fixed_lengths(const OpRun& run, int stepped) {
+  for (int k = 0; k < stepped; k++)
+    if (op_operand_counts[run.ops[k]] < 0 || op_operand_counts[run.ops[k]] > 7) return false;
+  return true;
+}
+
 template <OpRun Run>
 inline HotRegs run(HotRegs entry) {
-  // The operands the steps read lie before the code segment's end.
-  constexpr unsigned bytes = operands_of(Run, stepped<Run>) - 2;
-  if (bytes > 0 && entry.run_wraps(bytes)) [[unlikely]]
-    TAIL_CALL(op_handlers[Run.ops[0]](entry));
+  static_assert(Run.length <= kMaxFusedRun + 1 && fixed_lengths(Run, stepped<Run>));
   Stop s = run_from<Inline<never_retried>, Run, 0>(entry, entry.ip);
   if (s.resume == kDone) RETURN_NEXT(s.r);
   if (s.resume == kHandOver) TAIL_CALL(op_handlers[Run.ops[Run.length - 1]](s.r));

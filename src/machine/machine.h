@@ -214,9 +214,6 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
   uint32_t fetch_long() { return fetch_words<uint32_t>(); }
   uint64_t fetch_quad() { return fetch_words<uint64_t>(); }
   void skip_words(int n) { ip.advance(uint16_t(2 * n)); }
-  // Whether `bytes` of operands from ip would run past the code segment's
-  // end (a fused run's handler reads them in place once they do not).
-  bool run_wraps(unsigned bytes) const { return ip > 0x10000 - bytes; }
   static uint16_t code_word(uint16_t offset) {
     uint16_t w;
     std::memcpy(&w, M.code + offset, 2);

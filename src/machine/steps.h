@@ -65,8 +65,8 @@ struct OwnOperands {
 };
 
 // Operands of an instruction inside a fused run, `Base` bytes after the
-// run's first operand: the run's handler has checked that the whole run
-// lies before the segment's end, so they are plain host loads.
+// run's first operand, read in place as plain host loads (a run lies before
+// the code segment's end, machine/fused_forms.cpp).
 template <unsigned Base>
 struct RunOperands {
   uint64_t ip;  // the run's first operand word

@@ -81,22 +81,26 @@ inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors&& errors) {
   // The zero test of addition looks at the top word only.
   if ((b & 0x7FFF000000000000) == 0) return a;
   if ((a & 0x7FFF000000000000) == 0) return b;
-  uint64_t large = b, small = a;  // equal exponents: B counts as the larger
-  if (real_exponent(a) > real_exponent(b)) large = a, small = b;
-  int e = real_exponent(large);
-  int shift = e - real_exponent(small);
+  // Equal exponents: B counts as the larger.
+  int ea = real_exponent(a), eb = real_exponent(b);
+  bool a_larger = ea > eb;
+  uint64_t large = a_larger ? a : b, small = a_larger ? b : a;
+  int e = a_larger ? ea : eb;
+  int shift = e - (a_larger ? eb : ea);
   if (shift > 52) return large;
   uint64_t m_large = real_significand(large);
   uint64_t m_small = real_significand(small) >> shift;
+  uint64_t sign = large & kRealSign;
   if (((a ^ b) & kRealSign) == 0) {
     uint64_t sum = m_large + m_small;
-    if (sum >> 53) {
-      sum >>= 1;
-      if (++e > kRealMaxExponent) return errors.overflow(), 0;
-    }
-    return (large & kRealSign) | uint64_t(e) << 52 | (sum & kRealFraction);
+    int carry = int(sum >> 53);  // the sum needs 54 bits: one shift right
+    sum >>= carry;
+    e += carry;
+    if (e > kRealMaxExponent) [[unlikely]]
+      return errors.overflow(), 0;
+    // (the leading one of the sum carries the exponent field up by one)
+    return sign | ((uint64_t(e - 1) << 52) + sum);
   }
-  uint64_t sign = large & kRealSign;
   uint64_t diff = m_large - m_small;
   if (m_large < m_small) {
     diff = m_small - m_large;
@@ -106,7 +110,7 @@ inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors&& errors) {
   int norm = detail::leading_zeros64(diff) - 11;
   e -= norm;
   if (e <= 0) return 0;
-  return sign | uint64_t(e) << 52 | ((diff << norm) & kRealFraction);
+  return sign | ((uint64_t(e - 1) << 52) + (diff << norm));
 }
 
 // a - b: b's sign inverted, then as addition.

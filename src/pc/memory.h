@@ -14,8 +14,9 @@
 namespace qel {
 
 constexpr uint32_t kMemorySize = 0x110000;
-// A multi-byte access at FFFF:FFFF may run a few bytes past the end.
-constexpr uint32_t kMemorySlack = 64;
+// A multi-byte access at FFFF:FFFF may run a few bytes past the end, and a
+// fused run's operands (machine/fused_code.h) some more.
+constexpr uint32_t kMemorySlack = 256;
 extern uint8_t memory[kMemorySize + kMemorySlack];
 
 using FarPtr = uint32_t;
