@@ -122,7 +122,9 @@ def main():
         for off, b in patches: data[off:off + len(b)] = b
         if truncate is not None: data = data[:truncate]
         open(target, 'wb').write(data)
-        run_env = dict(os.environ, QEL_DISPLAY='none', **env)
+        # Expanded memory kept between runs stays in the run's directory.
+        run_env = dict(os.environ, QEL_DISPLAY='none', QEL_STATE_DIR=os.path.join(run_dir, 'state'))
+        run_env.update(env)
         if screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
         if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
         argv = [a.qelrun] + ([] if no_program else [command or output] + args)

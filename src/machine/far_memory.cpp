@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "machine/errors.h"
 #include "pc/dos_memory.h"
 #include "pc/memory.h"
 
@@ -50,5 +51,10 @@ uint16_t far_resize(uint16_t seg, uint32_t bytes) {
 void far_release(uint16_t seg) {
   if (seg) dos_release(seg);
 }
+
+TempBlock::TempBlock(uint32_t bytes) : seg_(far_alloc(bytes)) {
+  if (!seg_) raise(kErrOutOfMemory);
+}
+TempBlock::~TempBlock() { far_release(seg_); }
 
 }  // namespace qel

@@ -16,4 +16,18 @@ uint16_t far_alloc_zeroed(uint32_t count, uint32_t size);
 uint16_t far_resize(uint16_t seg, uint32_t bytes);
 void far_release(uint16_t seg);
 
+// A scratch block from DOS, given back when it goes out of scope (error
+// paths included).  Error -8 when DOS refuses it.
+class TempBlock {
+ public:
+  explicit TempBlock(uint32_t bytes);
+  ~TempBlock();
+  TempBlock(const TempBlock&) = delete;
+  TempBlock& operator=(const TempBlock&) = delete;
+  uint16_t seg() const { return seg_; }
+
+ private:
+  uint16_t seg_;
+};
+
 }  // namespace qel

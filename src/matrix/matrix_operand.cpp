@@ -42,11 +42,6 @@ void require_two_dimensions(const Matrix& m) {
 
 int16_t small_int_operand(const uint8_t* slot) { return int16_t(slot_int(slot)); }
 
-TempBlock::TempBlock(uint32_t bytes) : seg_(far_alloc(bytes)) {
-  if (!seg_) raise(kErrOutOfMemory);
-}
-TempBlock::~TempBlock() { far_release(seg_); }
-
 // The base is the operand's low byte, but 0 while arrays count from
 // another lower bound than 0.
 void op_mat_base() {

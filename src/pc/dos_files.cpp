@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "pc/dos_drives.h"
@@ -127,6 +129,35 @@ void fn_create(Regs& r) {
   }
   if (err) return dos_fail(r, err);
   give_handle(r, Kind::kFile, fd, 2);
+}
+
+// 5Ah: creates a file of a new name in the directory DS:DX (ending in "\"
+// or empty for the current one) and appends the name there (13 bytes
+// room); CX the attribute.  The name is found and created in one step, so
+// two processes never get the same file.
+void fn_create_unique(Regs& r) {
+  std::string dir;
+  DosPath path;
+  if (!read_dos_name(r.ds, r.dx, &dir)) return dos_fail(r, kDosPathNotFound);
+  if (uint16_t err = resolve_directory(dir, &path)) return dos_fail(r, err);
+  if (r.cx & (kAttrVolume | kAttrDirectory)) return dos_fail(r, kDosAccessDenied);
+  if (free_handle() < 0) return dos_fail(r, kDosTooManyFiles);
+  static uint32_t counter;
+  uint32_t seed = uint32_t(::getpid()) * 2654435761u ^ uint32_t(::time(nullptr));
+  for (int attempt = 0; attempt < 1000; attempt++) {
+    char name[9];
+    std::snprintf(name, sizeof name, "%08X", seed + counter++ * 40503u);
+    DirEntry e;
+    if (find_entry(path, name, &e)) continue;
+    int fd;
+    mode_t mode = (r.cx & kAttrReadOnly) ? 0444 : 0666;
+    uint16_t err = open_host(join_host(path.host_dir, name), O_RDWR | O_CREAT | O_EXCL, mode, &fd);
+    if (err == kDosAccessDenied && errno == EEXIST) continue;
+    if (err) return dos_fail(r, err);
+    write_block(r.ds, uint16_t(r.dx + dir.size()), name, 9);
+    return give_handle(r, Kind::kFile, fd, 2);
+  }
+  dos_fail(r, kDosAccessDenied);
 }
 
 // 3Eh.
@@ -369,6 +400,7 @@ void dos_file_services_init() {
   set_dos_function(0x42, fn_seek);
   set_dos_function(0x56, fn_rename);
   set_dos_function(0x57, fn_file_time);
+  set_dos_function(0x5A, fn_create_unique);
   dos_directory_services_init();
   dos_clock_init();
 }

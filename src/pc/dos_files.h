@@ -1,6 +1,6 @@
 // The stand-in DOS's file services (interrupt 21h) over the drives of
-// pc/dos_drives.h: handles (3Ch-42h, 5700h/5701h), delete (41h) and rename
-// (56h); directories (39h-3Bh, 47h), drives (0Eh, 19h, 36h), the disk
+// pc/dos_drives.h: handles (3Ch-42h, 5700h/5701h, 5Ah), delete (41h) and
+// rename (56h); directories (39h-3Bh, 47h), drives (0Eh, 19h, 36h), the disk
 // transfer area (1Ah, 2Fh) and directory searches (4Eh, 4Fh); the clock
 // (2Ah-2Dh).  Failures come back as DOS does it: carry set, AX the DOS
 // error code (pc/dos_drives.h), never a host error number.

@@ -6,6 +6,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/dos_memory.h"
 #include "pc/dos_services.h"
+#include "pc/ems_manager.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
@@ -27,6 +28,7 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   video_bios_init();
   dos_services_init();
   bios_keyboard_init();
+  ems_manager_init();
 
   // The run time's image is the first block of the arena: PSP and data segment.
   dos_memory_init(kFirstMcbSeg, kConventionalEnd);

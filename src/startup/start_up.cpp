@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ems/item_store.h"
 #include "host/display.h"
 #include "host/host_signals.h"
 #include "host/screen_files.h"
@@ -16,6 +17,7 @@
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
 #include "pc/bios_keyboard.h"
+#include "pc/ems_machine_state.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "screen/screen_mode.h"
@@ -75,7 +77,8 @@ std::string default_extension(const std::string& name, const char* extension) {
 
 void exit_runtime(int code) {
   close_channels_at_exit();  // every byte written reaches its file, whatever ends the run
-  // Expanded memory is released here once it exists.
+  store_shut_down();
+  ems_machine_state_detach();  // what is still allocated outlives the run
   restore_interrupt_hooks();
   display().finish();
   write_screen_files();
@@ -122,6 +125,7 @@ int start_up(int argc, char** argv) {
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail);
+  ems_machine_state_attach();
   // 1. The command tail ends with a NUL for those who read it as a C text.
   poke8(kPspSeg, uint16_t(kPspTail + peek8(kPspSeg, kPspTailLength)), 0);
   // 2, 3.
@@ -145,7 +149,8 @@ int start_up(int argc, char** argv) {
   set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
-  // 9. Expanded memory is detected here once it exists.
+  // 9.
+  store_open();
   link_scratch_seg = far_alloc(kLinkScratchSize);
   try {
     for (;;) {

@@ -29,7 +29,7 @@ ProgramResult run_program_source(const std::string& source) {
   std::filesystem::path dir = dir_template;
   std::vector<uint8_t> bytes = write_qel(file);
   std::ofstream(dir / "CASE.QEL", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-  std::string command = "cd '" + dir.string() + "' && QEL_DISPLAY=none '" QELRUN_PATH "' CASE.QEL </dev/null";
+  std::string command = "cd '" + dir.string() + "' && QEL_DISPLAY=none QEL_STATE_DIR=state '" QELRUN_PATH "' CASE.QEL </dev/null";
   if (FILE* out = popen(command.c_str(), "r")) {
     char buffer[4096];
     size_t n;
