@@ -33,6 +33,10 @@ Directives, each in a comment line of its own:
   ; check-file: PATH TEXT  after the run the file holds exactly TEXT
   ; check-size: PATH N  after the run the file holds N bytes
   ; no-file: PATH       after the run the path does not exist
+  ; second-run          the program runs once more in the same directory
+                        with the same settings; the expect, expect-end,
+                        exit and stderr directives after this line are
+                        that run's (the file checks come after both)
 In env values, file paths and link targets, {dir} is the run's directory
 (the current directory of the run, which is drive C: unless QEL_DRIVE_C
 says otherwise).
@@ -58,7 +62,10 @@ def main():
     ap.add_argument('--qelrun', required=True)
     ap.add_argument('source')
     a = ap.parse_args()
-    expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
+    # Each run's expected output, exit code and standard-error parts.
+    runs = [([], [0], [])]
+    expect, exit_code, stderr_parts = runs[0]
+    args, env, stdin = [], {}, []
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
     screen_file, screenshot_file, any_output = None, None, False
     fixtures, checks = [], []
@@ -72,11 +79,14 @@ def main():
                 any_output = True
             if re.match(r'\s*;\s*break-signals\s*$', line):
                 break_signals = True
+            if re.match(r'\s*;\s*second-run\s*$', line):
+                runs.append(([], [0], []))
+                expect, exit_code, stderr_parts = runs[-1]
             continue
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': expect.append(val + '\n')
         elif key == 'expect-end': expect.append(val)
-        elif key == 'exit': exit_code = int(val)
+        elif key == 'exit': exit_code[0] = int(val)
         elif key == 'stderr': stderr_parts.append(val)
         elif key == 'args': args = val.split()
         elif key == 'env':
@@ -128,14 +138,16 @@ def main():
         if screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
         if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
         argv = [a.qelrun] + ([] if no_program else [command or output] + args)
-        try:
-            if break_signals:
-                r = run_with_breaks(argv, run_dir, run_env, ''.join(stdin).encode())
-            else:
-                r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
-                                   capture_output=True, timeout=60)
-        except subprocess.TimeoutExpired:
-            print('timed out'); return 1
+        results = []
+        for _ in runs:
+            try:
+                if break_signals:
+                    results.append(run_with_breaks(argv, run_dir, run_env, ''.join(stdin).encode()))
+                else:
+                    results.append(subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
+                                                  capture_output=True, timeout=60))
+            except subprocess.TimeoutExpired:
+                print('timed out'); return 1
         file_problems = []
         for key, path, data in checks:
             if key == 'no-file':
@@ -148,21 +160,25 @@ def main():
             elif open(here(path), 'rb').read() != data:
                 file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
         screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
-    out = decode(r.stdout)
-    err = r.stderr.decode('latin-1')
-    want = ''.join(expect)
     ok = True
     for problem in file_problems:
         print(problem); ok = False
-    if out != want and not any_output:
-        print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, out)); ok = False
-    if r.returncode != exit_code:
-        print('exit code %d, expected %d' % (r.returncode, exit_code)); ok = False
-    for part in stderr_parts:
-        if part not in err:
-            print('standard error lacks %r' % part); ok = False
-    if not ok and err:
-        print('--- standard error\n' + err)
+    for n, (r, (expect, exit_code, stderr_parts)) in enumerate(zip(results, runs)):
+        which = '' if len(runs) == 1 else 'run %d: ' % (n + 1)
+        out = decode(r.stdout)
+        err = r.stderr.decode('latin-1')
+        want = ''.join(expect)
+        run_ok = True
+        if out != want and not any_output:
+            print('%sstandard output differs\n--- expected\n%r\n--- got\n%r' % (which, want, out)); run_ok = False
+        if r.returncode != exit_code[0]:
+            print('%sexit code %d, expected %d' % (which, r.returncode, exit_code[0])); run_ok = False
+        for part in stderr_parts:
+            if part not in err:
+                print('%sstandard error lacks %r' % (which, part)); run_ok = False
+        if not run_ok and err:
+            print('--- standard error\n' + err)
+        ok = ok and run_ok
     return 0 if ok and screen_ok else 1
 
 def compare_screen_files(run_dir, screen_file, screenshot_file):
