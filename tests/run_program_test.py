@@ -39,7 +39,8 @@ Directives, each in a comment line of its own:
                         that run's (the file checks come after both)
 In env values, file paths and link targets, {dir} is the run's directory
 (the current directory of the run, which is drive C: unless QEL_DRIVE_C
-says otherwise).
+says otherwise) and {state} the machine-state directory of the run's
+expanded memory (QEL_STATE_DIR), which lies outside every drive.
 With QEL_UPDATE_EXPECTED=1 in the environment, the screen files of a run are
 written to FILE instead of compared.
 """
@@ -112,17 +113,18 @@ def main():
             path, _, target = val.partition(' '); fixtures.append((key, path, target))
         elif key == 'patch':
             off, *hexes = val.split(); patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
-    with tempfile.TemporaryDirectory() as run_dir:
-        here = lambda path: os.path.join(run_dir, path.replace('{dir}', run_dir))
+    with tempfile.TemporaryDirectory() as run_dir, tempfile.TemporaryDirectory() as state_dir:
+        places = lambda text: text.replace('{dir}', run_dir).replace('{state}', state_dir)
+        here = lambda path: os.path.join(run_dir, places(path))
         for key, path, data in fixtures:
             os.makedirs(os.path.dirname(here(path)), exist_ok=True)
             if key == 'file': open(here(path), 'wb').write(data)
             elif key == 'dir': os.makedirs(here(path), exist_ok=True)
-            elif key == 'symlink': os.symlink(data.replace('{dir}', run_dir), here(path))
+            elif key == 'symlink': os.symlink(places(data), here(path))
         for key, path, when in fixtures:
             if key == 'mtime':
                 t = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (t, t))
-        env = {k: v.replace('{dir}', run_dir) for k, v in env.items()}
+        env = {k: places(v) for k, v in env.items()}
         target = os.path.join(run_dir, output)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         r = subprocess.run([a.qelasm, a.source, '-o', target], capture_output=True, text=True)
@@ -132,8 +134,7 @@ def main():
         for off, b in patches: data[off:off + len(b)] = b
         if truncate is not None: data = data[:truncate]
         open(target, 'wb').write(data)
-        # Expanded memory kept between runs stays in the run's directory.
-        run_env = dict(os.environ, QEL_DISPLAY='none', QEL_STATE_DIR=os.path.join(run_dir, 'state'))
+        run_env = dict(os.environ, QEL_DISPLAY='none', QEL_STATE_DIR=state_dir)
         run_env.update(env)
         if screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
         if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')

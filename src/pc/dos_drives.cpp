@@ -37,6 +37,16 @@ bool inside(const std::string& root, const std::string& path) {
                           path[root.size()] == '/');
 }
 
+// The host directory no drive shows (the machine-state directory), with
+// its last component to compare names with first.
+std::string hidden_dir, hidden_name;
+
+bool hidden(const std::string& host_dir, const std::string& name) {
+  if (hidden_name.empty() || name != hidden_name) return false;
+  std::string path;
+  return canonical(join_host(host_dir, name), &path) && path == hidden_dir;
+}
+
 bool is_directory(const std::string& host) {
   struct stat st;
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -140,6 +150,13 @@ void dos_drives_init() {
     if (drives[i].mounted) current = i;
 }
 
+void hide_host_directory(const std::string& path) {
+  hidden_dir.clear();
+  hidden_name.clear();
+  if (!canonical(path, &hidden_dir) || hidden_dir == "/") return;
+  hidden_name = hidden_dir.substr(hidden_dir.rfind('/') + 1);
+}
+
 bool drive_mounted(int drive) { return drive >= 0 && drive < kDriveCount && drives[drive].mounted; }
 int current_drive() { return current; }
 void set_current_drive(int drive) {
@@ -162,7 +179,7 @@ std::vector<DirEntry> list_directory(int drive, const std::string& host_dir) {
   if (DIR* d = ::opendir(host_dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == ".." || hidden(host_dir, name)) continue;
       if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
         std::string host = join_host(host_dir, name), target;
         struct stat st;

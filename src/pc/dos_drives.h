@@ -33,6 +33,9 @@ constexpr int kDriveCount = 26;
 // Reads QEL_DRIVE_A .. QEL_DRIVE_Z; C: becomes the current drive.
 void dos_drives_init();
 
+// A host directory that no drive shows, wherever it lies (the stand-in's
+// machine-state directory); "" shows everything.
+void hide_host_directory(const std::string& path);
 bool drive_mounted(int drive);  // 0 = A:
 int current_drive();
 void set_current_drive(int drive);  // ignored for a drive that is not mounted

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "pc/dos_drives.h"
 #include "pc/ems_manager.h"
 
 namespace qel {
@@ -119,6 +120,7 @@ void ems_machine_state_attach() {
   if (ems_total_pages() == 0 || dir.empty()) return;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
+  hide_host_directory(dir);  // a program never reaches the machine's own state through a drive
   int fd = ::open((dir + "/ems.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     note("expanded memory cannot be kept in " + dir + ": " + std::strerror(errno));

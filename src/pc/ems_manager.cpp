@@ -26,6 +26,8 @@ struct Handle {
 struct FrameSlot {
   uint16_t handle = 0;  // 0: nothing mapped
   uint16_t page = 0;
+  uint32_t mapped_at = 0;  // the map count when it was mapped
+  bool stale = false;      // a later copy of the page has gone back to it
 };
 
 struct Manager {
@@ -45,10 +47,25 @@ Handle* allocated_handle(uint16_t number) {
   return &ems.handles[number];
 }
 
-// The frame's copy of a page goes back to the page.
+// A page shown by two physical pages has two copies; the one mapped last
+// is the page's.  It goes back to the page when its physical page is
+// mapped anew, and from then on the older copies are out of date.
+bool superseded(int k) {
+  const FrameSlot& s = ems.frame[k];
+  for (int j = 0; j < kEmsPhysicalPages; j++) {
+    const FrameSlot& o = ems.frame[j];
+    if (j != k && o.handle == s.handle && o.page == s.page && o.mapped_at > s.mapped_at) return true;
+  }
+  return false;
+}
+
 void write_back(int k) {
   FrameSlot& s = ems.frame[k];
-  if (Handle* h = allocated_handle(s.handle)) std::memcpy(logical_page(*h, s.page), frame_page(k), kEmsPageBytes);
+  Handle* h = allocated_handle(s.handle);
+  if (!h || s.stale || superseded(k)) return;
+  std::memcpy(logical_page(*h, s.page), frame_page(k), kEmsPageBytes);
+  for (int j = 0; j < kEmsPhysicalPages; j++)
+    if (j != k && ems.frame[j].handle == s.handle && ems.frame[j].page == s.page) ems.frame[j].stale = true;
 }
 
 void fail(Regs& r, uint8_t status) { r.set_ah(status); }
@@ -82,12 +99,14 @@ void fn_map(Regs& r) {
   Handle* h = allocated_handle(r.dx);
   if (!h) return fail(r, kEmsInvalidHandle);
   if (r.bx >= h->page_count()) return fail(r, kEmsBadLogicalPage);
-  // A page mapped into two physical pages at once shows two copies, and
-  // the one taken out of the frame last is what the page keeps.
+  // The page is copied in as it stands, also when other physical pages
+  // show it.
   write_back(k);
+  for (int j = 0; j < kEmsPhysicalPages; j++)
+    if (j != k && ems.frame[j].handle == r.dx && ems.frame[j].page == r.bx) write_back(j);
   std::memcpy(frame_page(k), logical_page(*h, r.bx), kEmsPageBytes);
-  ems.frame[k] = FrameSlot{r.dx, r.bx};
   ems.map_count++;
+  ems.frame[k] = FrameSlot{r.dx, r.bx, ems.map_count};
   r.set_ah(0);
 }
 

@@ -18,7 +18,10 @@
 
 namespace {
 std::string scratch_dir, program_path, state_dir;
-void remove_scratch() { std::filesystem::remove_all(scratch_dir); }
+void remove_scratch() {
+  std::filesystem::remove_all(scratch_dir);
+  std::filesystem::remove_all(state_dir);
+}
 
 // Scratch directories are named by process; those of processes that have
 // gone (a run killed for taking too long leaves its own) are removed.
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QEL_DRIVE_C", scratch_dir.c_str(), 1);
   if (chdir(scratch_dir.c_str()) != 0) std::abort();
   setenv("QEL_DISPLAY", "none", 1);
-  state_dir = scratch_dir + "/state";
+  state_dir = scratch_dir + ".state";  // outside drive C:
   setenv("QEL_STATE_DIR", state_dir.c_str(), 1);
   setenv("QEL_CLOCK", "virtual", 1);
   unsetenv("QEL_INPUT");
