@@ -11,7 +11,7 @@
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
-#include "pc/dos_calls.h"
+#include "pc/ems_manager.h"
 #include "system/file_names.h"
 #include "values/string_heap.h"
 
@@ -135,11 +135,7 @@ void op_store_load_state() { load_state(dos_name_arg(pop_far())); }
 
 void store_open() {
   store = Store{};
-  char name[8];
-  FarPtr manager = doscall::vector(0x67);
-  read_block(far_seg(manager), 0x0A, name, sizeof name);
-  if (std::memcmp(name, "EMMXXXX0", sizeof name) != 0) return;
-  store.manager_present = ems_open_pages();
+  store.manager_present = ems_manager_found() && ems_open_pages();
 }
 
 void store_shut_down() {

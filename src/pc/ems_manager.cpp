@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/dos_calls.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
@@ -204,6 +205,12 @@ void ems_manager_init_pages(uint16_t pages) {
 }
 
 uint16_t ems_total_pages() { return ems.total; }
+
+bool ems_manager_found() {
+  char name[8];
+  read_block(far_seg(doscall::vector(0x67)), kHeaderName, name, sizeof name);
+  return std::memcmp(name, "EMMXXXX0", sizeof name) == 0;
+}
 uint32_t ems_map_count() { return ems.map_count; }
 
 std::vector<EmsHandleImage> ems_export_handles() {

@@ -36,6 +36,10 @@ void ems_manager_init_pages(uint16_t pages);
 // Pages the manager has; 0 when there is none.
 uint16_t ems_total_pages();
 
+// Whether a manager is there, found as programs find it: its device name
+// in the segment vector 67h points into (the vector read through DOS).
+bool ems_manager_found();
+
 // Successful mappings (function 44h) since boot.  A client that keeps
 // track of what the frame shows compares it with its own count to learn
 // whether anyone else has mapped since.

@@ -8,6 +8,7 @@
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
+#include "screen/save_area.h"
 
 namespace qel {
 
@@ -49,13 +50,7 @@ bool grow_save_rect(int x1, int y1, int x2, int y2) {
   return true;
 }
 
-void release_save_slot() {
-  for (uint16_t& b : save_slot.blocks) {
-    if (b) far_release(b);
-    b = 0;
-  }
-  save_slot.store = SaveStore::None;
-}
+void release_save_slot() { save_area_release(); }
 
 void finish_mode_setup(bool graphics) {
   int width = screen.mode == 0x13 ? screen.bytesPerRow

@@ -20,6 +20,8 @@
 #include "pc/ems_machine_state.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
+#include "screen/drivers.h"
+#include "screen/save_area.h"
 #include "screen/screen_mode.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
@@ -78,6 +80,7 @@ std::string default_extension(const std::string& name, const char* extension) {
 void exit_runtime(int code) {
   close_channels_at_exit();  // every byte written reaches its file, whatever ends the run
   store_shut_down();
+  release_save_slot();         // a screen copy still held: its handle or swap file goes
   ems_machine_state_detach();  // what is still allocated outlives the run
   restore_interrupt_hooks();
   display().finish();
@@ -130,6 +133,7 @@ int start_up(int argc, char** argv) {
   poke8(kPspSeg, uint16_t(kPspTail + peek8(kPspSeg, kPspTailLength)), 0);
   // 2, 3.
   if (const char* t = std::getenv("TEMP")) temp_directory = t;
+  set_swap_directory(temp_directory);
   saved_argc = argc;
   saved_argv = argv;
   // 4.
