@@ -53,7 +53,7 @@ void set_directory_entry(uint16_t index, uint16_t page, uint16_t handle) {
 }  // namespace
 
 uint8_t ems_call(Regs& r) {
-  if (!call_interrupt(0x67, r)) return kEmsUndefinedFunction;
+  call_interrupt(0x67, r);
   return r.ah();
 }
 

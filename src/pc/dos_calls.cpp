@@ -11,7 +11,7 @@ constexpr uint16_t kInvalidFunction = 1;
 // Raises interrupt 21h; the error code, 0 when carry is clear.
 uint16_t call(Regs& r) {
   r.flags = 0;
-  if (!call_interrupt(0x21, r)) return kInvalidFunction;
+  call_interrupt(0x21, r);
   return r.carry() ? (r.ax ? r.ax : kInvalidFunction) : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "pc/dos_services.h"
 
+#include "pc/dos_exec.h"
 #include "pc/dos_files.h"
 #include "pc/dos_memory.h"
 
@@ -57,10 +58,8 @@ void fn_resize(Regs& r) {
   }
 }
 
-// 25h: vector AL := DS:DX.
+// 25h, 35h: the vector of interrupt AL.
 void fn_set_vector(Regs& r) { set_vector(r.al(), far_ptr(r.ds, r.dx)); }
-
-// 35h: ES:BX := vector AL.
 void fn_get_vector(Regs& r) {
   FarPtr v = get_vector(r.al());
   r.es = far_seg(v);
@@ -80,6 +79,7 @@ void dos_services_init() {
   set_dos_function(0x49, fn_release);
   set_dos_function(0x4A, fn_resize);
   dos_file_services_init();
+  dos_exec_init();
   set_service(0x21, int21);
 }
 

@@ -22,7 +22,10 @@ constexpr size_t kUniqueNameBytes = 13;
 std::string swap_directory;
 DosFile swap_file;
 
-uint8_t ems_call(Regs& r) { return call_interrupt(0x67, r) ? r.ah() : kEmsUndefinedFunction; }
+uint8_t ems_call(Regs& r) {
+  call_interrupt(0x67, r);
+  return r.ah();
+}
 
 bool open_conventional(int planes, uint32_t plane_bytes) {
   for (int p = 0; p < planes; p++) {

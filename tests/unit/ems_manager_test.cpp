@@ -27,7 +27,7 @@ Regs ems(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
   r.ax = ax;
   r.bx = bx;
   r.dx = dx;
-  EXPECT_TRUE(call_interrupt(0x67, r));
+  call_interrupt(0x67, r);
   return r;
 }
 uint8_t status(const Regs& r) { return r.ah(); }
