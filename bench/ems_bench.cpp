@@ -5,7 +5,6 @@
 //   ems_bench            (build with: cmake --build . --target benchmarks)
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,17 +18,7 @@
 #include "pc/interrupts.h"
 #include "pc/pc_boot.h"
 #include "values/string_heap.h"
-
-namespace {
-
-template <typename F> double nanoseconds_each(int n, F f) {
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; i++) f(i);
-  std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - start;
-  return d.count() / n;
-}
-
-}  // namespace
+#include "timing.h"
 
 int main() {
   using namespace qel;

@@ -103,35 +103,31 @@ bool save_area_open(int planes, uint32_t plane_bytes) {
   return false;
 }
 
-bool save_area_put(int plane, uint32_t offset, const uint8_t* bytes, size_t n) {
+namespace {
+
+// Moves n bytes between the copy at (plane, offset) and `bytes`.
+template <bool kPut>
+bool transfer(int plane, uint32_t offset, uint8_t* bytes, size_t n) {
   uint32_t at = uint32_t(plane) * save_slot.plane_bytes + offset;
+  auto move = [&](uint16_t seg, uint16_t off, size_t done, size_t m) {
+    if (kPut) write_block(seg, off, bytes + done, m);
+    else read_block(seg, off, bytes + done, m);
+  };
   switch (save_slot.store) {
-    case SaveStore::Conventional:
-      write_block(save_slot.blocks[plane], uint16_t(offset), bytes, n);
-      return true;
-    case SaveStore::Expanded:
-      return for_expanded_bytes(at, n, [&](uint16_t seg, uint16_t off, size_t done, size_t m) {
-        write_block(seg, off, bytes + done, m);
-      });
-    case SaveStore::SwapFile: return swap_file.seek(at) && swap_file.write(bytes, n);
+    case SaveStore::Conventional: move(save_slot.blocks[plane], uint16_t(offset), 0, n); return true;
+    case SaveStore::Expanded: return for_expanded_bytes(at, n, move);
+    case SaveStore::SwapFile: return swap_file.seek(at) && (kPut ? swap_file.write(bytes, n) : swap_file.read(bytes, n));
     default: return false;
   }
 }
 
-bool save_area_get(int plane, uint32_t offset, uint8_t* bytes, size_t n) {
-  uint32_t at = uint32_t(plane) * save_slot.plane_bytes + offset;
-  switch (save_slot.store) {
-    case SaveStore::Conventional:
-      read_block(save_slot.blocks[plane], uint16_t(offset), bytes, n);
-      return true;
-    case SaveStore::Expanded:
-      return for_expanded_bytes(at, n, [&](uint16_t seg, uint16_t off, size_t done, size_t m) {
-        read_block(seg, off, bytes + done, m);
-      });
-    case SaveStore::SwapFile: return swap_file.seek(at) && swap_file.read(bytes, n);
-    default: return false;
-  }
+}  // namespace
+
+bool save_area_put(int plane, uint32_t offset, const uint8_t* bytes, size_t n) {
+  return transfer<true>(plane, offset, const_cast<uint8_t*>(bytes), n);
 }
+
+bool save_area_get(int plane, uint32_t offset, uint8_t* bytes, size_t n) { return transfer<false>(plane, offset, bytes, n); }
 
 void save_area_release() {
   for (uint16_t& b : save_slot.blocks) {
