@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "ems/item_data.h"
+#include "ems/item_store.h"
+#include "ems/store.h"
+#include "machine/far_memory.h"
 #include "pc/dos_memory.h"
 #include "pc/ems_manager.h"
 #include "pc/interrupts.h"
@@ -15,6 +19,7 @@
 #include "screen/save_area.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_state.h"
+#include "values/string_heap.h"
 
 namespace qel {
 namespace {
@@ -102,8 +107,9 @@ TEST_P(Drivers, SaveUnderPutsTheRectangleBackWithAPixelAround) {
   saved_rectangle_comes_back(screen.screenRect.x2, screen.screenRect.y2);
 }
 
-// With conventional memory full, the copy goes to expanded memory; without
-// a manager too, to a swap file in TEMP.  Each is given back afterwards.
+// With conventional memory full, the copy goes to expanded memory beside
+// the item store's items; without a manager, to a swap file in TEMP.  Each
+// is given back afterwards, and the store's items are as they were.
 TEST_P(Drivers, SaveUnderFallsBackToExpandedMemoryThenToASwapFile) {
   char dir[] = "/tmp/qel_save_under_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -112,6 +118,23 @@ TEST_P(Drivers, SaveUnderFallsBackToExpandedMemoryThenToASwapFile) {
   SetUp();
   unsetenv("QEL_DRIVE_C");
   set_swap_directory("C:\\SWAP");
+  init_string_heap();
+  store_open();
+  constexpr uint32_t kBlock = 3 * kEmsPageBytes;
+  uint16_t vars = far_alloc_zeroed(1, 16), from = far_alloc(kBlock), to = far_alloc(kBlock);
+  ItemOperand item;
+  item.type = kItemBlock;
+  item.slot = far_ptr(from, 0) | uint64_t(kBlock) << 32;
+  for (uint32_t i = 0; i < kBlock; i++) poke8(far_ptr(from, uint16_t(i)), uint8_t(i * 7));
+  ems_push(item, "");
+  item.type = kItemInt;
+  item.slot = far_ptr(vars, 0);
+  poke32(far_ptr(vars, 0), 0x12345678);
+  ems_push(item, "");
+  Regs r;
+  r.ax = 0x4B00;
+  call_interrupt(0x67, r);
+  uint16_t store_handles = r.bx;
   while (uint16_t largest = dos_largest_free()) dos_allocate(largest);
   int x2 = screen.screenRect.x2, y2 = screen.screenRect.y2;
   for (bool manager : {true, false}) {
@@ -119,10 +142,18 @@ TEST_P(Drivers, SaveUnderFallsBackToExpandedMemoryThenToASwapFile) {
     SaveStore store = saved_rectangle_comes_back(x2, y2);
     if (store == SaveStore::VideoMemory || store == SaveStore::HerculesPage) break;  // room on the card
     EXPECT_EQ(store, manager ? SaveStore::Expanded : SaveStore::SwapFile);
-    Regs r;
-    r.ax = 0x4B00;
-    call_interrupt(0x67, r);
-    EXPECT_EQ(r.bx, 0) << "the handle is given back";
+    if (manager) {
+      r.ax = 0x4B00;
+      call_interrupt(0x67, r);
+      EXPECT_EQ(r.bx, store_handles) << "the slot's handle is given back";
+      item.slot = far_ptr(vars, 4);
+      ems_pop(item);
+      EXPECT_EQ(peek32(far_ptr(vars, 4)), 0x12345678u);
+      item.type = kItemBlock;
+      item.slot = far_ptr(to, 0) | uint64_t(kBlock) << 32;
+      ems_pop(item);
+      for (uint32_t i = 0; i < kBlock; i++) ASSERT_EQ(peek8(far_ptr(to, uint16_t(i))), uint8_t(i * 7)) << i;
+    }
     EXPECT_TRUE(std::filesystem::is_empty(std::string(dir) + "/SWAP")) << "the swap file is deleted";
   }
   set_swap_directory("");
