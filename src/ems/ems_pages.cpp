@@ -2,16 +2,12 @@
 // page 0, data pages mapped into physical pages 1 to 3 in turn (a cache
 // remembers which page each shows), pages taken in handles of 8 and given
 // back when the directory is cut.
-#include <cstring>
-
 #include "ems/store.h"
 #include "machine/errors.h"
 #include "pc/ems_manager.h"
 #include "pc/memory.h"
 
 namespace qel {
-
-Store store;
 
 namespace {
 

@@ -8,6 +8,7 @@
 // A state file is outside input: it is checked whole before anything of
 // the running store changes.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "ems/store.h"

@@ -1,7 +1,6 @@
 // The item store's opcodes, and its start and end with the process.  Each
 // opcode takes its operands off the stack and goes to the mode the swap
 // base name selects: expanded memory or swap files.
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,10 +16,11 @@
 
 namespace qel {
 
+Store store;
+
 namespace {
 
-// A string operand: at most `max` of its characters (up to a zero byte,
-// which no DOS name can hold).
+// A string operand: at most `max` of its characters.
 std::string pop_text(size_t max) {
   FarPtr owner = pop_far();
   std::string text(StringBytes(owner).view().substr(0, max));
