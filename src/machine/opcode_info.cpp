@@ -7,7 +7,7 @@
 namespace qel {
 
 const OpInfo op_info[kOpcodeCount] = {
-#define X(num, name, ops, kind, cls, ck, handler) {#name, ops, kind, cls, ck},
+#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) {#name, ops, kind, cls, ck, OpGroup::group, synopsis},
 #include "machine/opcodes.def"
 #undef X
 };
@@ -16,7 +16,7 @@ const OpInfo op_info[kOpcodeCount] = {
 namespace {
 constexpr int count_entries() {
   int n = 0;
-#define X(num, name, ops, kind, cls, ck, handler) n = (n == num) ? n + 1 : -100000;
+#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) n = (n == num) ? n + 1 : -100000;
 #include "machine/opcodes.def"
 #undef X
   return n;
@@ -29,6 +29,15 @@ std::string folded(std::string_view s) {
   return r;
 }
 }  // namespace
+
+const char* group_title(OpGroup g) {
+  static const char* const titles[] = {
+#define QEL_GROUP_TITLE(id, title) title,
+      QEL_OPCODE_GROUPS(QEL_GROUP_TITLE)
+#undef QEL_GROUP_TITLE
+  };
+  return g < OpGroup::count ? titles[int(g)] : "";
+}
 
 int opcode_by_name(std::string_view name) {
   static const auto* exact = [] {
