@@ -98,6 +98,26 @@ struct OpInfo {
 
 extern const OpInfo op_info[kOpcodeCount];
 
+// A synopsis taken apart: "OPERANDS ( BEFORE -- AFTER ) TEXT".
+struct Synopsis {
+  std::string_view operands, before, after, text;
+  bool effect_known = true;  // false for "( ? )"
+};
+Synopsis split_synopsis(const char* synopsis);
+
+// One inline operand of an opcode, as its synopsis names it.
+struct OperandSpec {
+  enum Kind : uint8_t { variable, table, jump, link, word, long_word, real, text } kind;
+  char letter;             // variable, table: the table letter 'A'..'V'
+  std::string_view name;   // as written in the synopsis
+  int words() const { return kind == variable || kind == long_word ? 2 : kind == real ? 4 : kind == text ? 0 : 1; }
+  // Filled in by the link pass: the assembler writes 0 when the source leaves it out.
+  bool linked() const { return kind == jump || kind == link; }
+};
+// The operands of opcode `op` in order; a counted block comes last.
+int operand_specs(int op, OperandSpec* out, int max);
+constexpr int kMaxOperandSpecs = 8;
+
 // Number of 16-bit words an instruction occupies after its opcode word,
 // given the first words that follow it.  `first` and `third` are the
 // operand words a counted block's length is read from (-1 and -2 forms).

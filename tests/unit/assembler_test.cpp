@@ -69,7 +69,7 @@ TEST(Assembler, ErrorsNameTheLine) {
     const char* message;
   } cases[] = {
       {"OP_END\nOP_NOPE\n", "t.qas:2: unknown mnemonic OP_NOPE"},
-      {"OP_PUSH_INT 1\n", "t.qas:1: OP_PUSH_INT takes 2 operand words, got 1"},
+      {"OP_PUSH_INT 1\n", "t.qas:1: OP_PUSH_INT takes 2 operand words (long), got 1"},
       {"OP_PUSH_WORD 70000\n", "t.qas:1: word out of range: 70000"},
       {"PrintLiteral 5\n", "t.qas:1: expected a quoted text, got '5'"},
       {"\n\nPrintLiteral \"abc\n", "t.qas:3: unterminated text"},
