@@ -46,10 +46,6 @@ void display_init() {
   bool read_stdin = !input_script_active();
   const char* setting = std::getenv("QEL_DISPLAY");
   std::string want = setting && *setting ? setting : "auto";
-  if (want != "auto" && want != "window" && want != "terminal" && want != "none") {
-    std::fprintf(stderr, "qelrun: QEL_DISPLAY=%s is not known; using auto\n", want.c_str());
-    want = "auto";
-  }
   if (want == "window" && !try_window()) {
     std::fprintf(stderr, "qelrun: no window can be opened here; using auto\n");
     want = "auto";

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "startup/diagnostics.h"
 #include "startup/modules.h"
 #include "startup/program_image.h"
 #include "startup/start_up.h"
@@ -46,15 +48,21 @@ std::FILE* open_program(const std::string& dos_name) {
 
 }  // namespace
 
-bool read_program_file(const std::string& name, std::vector<uint8_t>* out, size_t limit) {
+bool read_program_file(const std::string& name, std::vector<uint8_t>* out, size_t limit, int* error) {
+  errno = 0;
   std::FILE* f = open_program(name);
-  if (!f) return false;
+  if (!f) {
+    if (error) *error = errno ? errno : ENOENT;
+    return false;
+  }
   uint8_t buf[65536];
   size_t n;
   while (out->size() < limit && (n = std::fread(buf, 1, std::min(sizeof buf, limit - out->size()), f)) > 0)
     out->insert(out->end(), buf, buf + n);
+  bool failed = std::ferror(f);  // a directory, say
+  if (failed && error) *error = errno ? errno : EIO;
   std::fclose(f);
-  return true;
+  return !failed;
 }
 
 namespace {
@@ -95,14 +103,20 @@ void install_module(Module m, const ModuleImage& image) {
 }  // namespace
 
 LoadFailure read_program_image(ProgramImage* image) {
-  std::vector<uint8_t> file;
-  if (!read_program_file(default_extension(program_name, ".QEL"), &file)) return kLoadCannotOpen;
-  *image = parse_program(file);
+  std::vector<uint8_t> bytes;
+  std::string file = default_extension(program_name, ".QEL");
+  int error = 0;
+  if (!read_program_file(file, &bytes, SIZE_MAX, &error)) {
+    report_unreadable(file, error);
+    return kLoadCannotOpen;
+  }
+  *image = parse_program(bytes);
   switch (image->status) {
     case ImageStatus::bad_header:
+      report_bad_header(file);
       return kLoadBadHeader;
     case ImageStatus::bad_code:
-      std::fprintf(stderr, "qelrun: %s\n", image->problem.c_str());
+      report_bad_code(file, image->problem);
       return kLoadBadCode;
     case ImageStatus::bad_table_tag:
       exit_runtime(-2);
