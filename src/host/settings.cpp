@@ -63,7 +63,7 @@ std::string check_settings() {
     const char* value = std::getenv(r.name);
     if (!value || !*value) continue;  // not set: the default
     if (r.choices ? one_of(value, r.choices) : r.valid(value)) continue;
-    return std::string(r.name) + "=" + value + " is not a value it takes: " + r.values;
+    return std::string(r.name) + "=" + value + " is not known: " + r.name + " takes " + r.values;
   }
   return "";
 }

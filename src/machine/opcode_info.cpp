@@ -7,7 +7,7 @@
 namespace qel {
 
 const OpInfo op_info[kOpcodeCount] = {
-#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) {#name, ops, kind, cls, ck, OpGroup::group, synopsis},
+#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) {#name, ops, kind, cls, ck, OpGroup::group, synopsis, std::string_view(#handler) != "unbuilt"},
 #include "machine/opcodes.def"
 #undef X
 };

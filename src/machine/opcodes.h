@@ -94,6 +94,7 @@ struct OpInfo {
   uint8_t case_kind;
   OpGroup group;
   const char* synopsis;  // "OPERANDS ( BEFORE -- AFTER ) what it does" (opcodes.def)
+  bool built;            // has a handler (not `unbuilt`)
 };
 
 extern const OpInfo op_info[kOpcodeCount];
