@@ -8,9 +8,8 @@
 
 #include "machine/errors.h"
 #include "machine/machine.h"
-#include "machine/statement_hook.h"
+#include "pc/host_files.h"
 #include "startup/modules.h"
-#include "startup/program_image.h"
 #include "startup/start_up.h"
 
 namespace qel {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_hooks.h"
 #include "host/settings.h"
 #include "startup/start_up.h"
 
@@ -47,5 +48,5 @@ int main(int argc, char** argv) {
       return 255;
     }
   }
-  return qel::start_up(argc, argv);
+  return qel::start_up(argc, argv, qel::make_host_hooks());
 }
