@@ -51,8 +51,11 @@ TEST(OpcodeList, SynopsesNameTheOperandWords) {
     EXPECT_EQ(text, count < 0) << info.name;
     // The variables of an opcode the link pass makes local are those of its class.
     uint8_t cls = info.link_class;
-    if (cls >= 1 && cls <= 6) EXPECT_EQ(tables, std::string(1, char('A' + cls - 1))) << info.name;
-    if (cls >= 65 && cls <= 70) EXPECT_EQ(tables, std::string(2, char('A' + cls - 65))) << info.name;
+    if (cls >= 1 && cls <= 6) {
+      EXPECT_EQ(tables, std::string(1, char('A' + cls - 1))) << info.name;
+    } else if (cls >= 65 && cls <= 70) {
+      EXPECT_EQ(tables, std::string(2, char('A' + cls - 65))) << info.name;
+    }
     for (const std::string& item : items(std::string(s.before) + " " + std::string(s.after)))
       EXPECT_TRUE(item == "..." || std::isalpha((unsigned char)item[0])) << info.name << ": " << item;
   }
