@@ -13,6 +13,10 @@
            codes: typed text with its scan codes, function and cursor keys,
            Shift, Ctrl and Alt; holding Left Shift, Ctrl and Alt asks
            "Stop ?", and Enter stops the run.
+  sound:   on this machine, which has no sound device, a program that
+           sounds the speaker gets at most one line on standard error about
+           it and none of the audio library's own; one that never sounds
+           gets none, for audio is opened only when a program first sounds.
   hold:    a program that ends at once: without a terminal on standard
            input its window closes at once; run from a terminal (a tmux
            pane) the window stays with the last screen and a title saying
@@ -152,7 +156,8 @@ children = []
 
 def run_window(qelrun, program, display, work, **env_extra):
     env = dict(os.environ, DISPLAY=display, QEL_DISPLAY='window', SDL_AUDIODRIVER='dummy',
-               SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK, **env_extra)
+               SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK)
+    env.update(env_extra)
     p = subprocess.Popen([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     children.append(p)
@@ -200,6 +205,17 @@ def test_typing(qelrun, qelasm, display, work):
     if not pressed or code != 128 or out != b'Stopped':
         print('Shift+Ctrl+Alt: exit code %s, output %r, expected 128 and Stopped' % (code, out))
         ok = False
+    return ok
+
+def test_sound(qelrun, qelasm, display, work):
+    ok = True
+    for name, most in (('beep', 1), ('ends_at_once', 0)):
+        p = run_window(qelrun, assemble(qelasm, name, work), display, work, SDL_AUDIODRIVER='alsa')
+        code, out, err = finish(p, 20)
+        lines = err.decode(errors='replace').splitlines()
+        if code != 0 or len(lines) > most or any('qelrun:' not in l for l in lines):
+            print('sound: %s gave exit code %s and on standard error %r' % (name, code, lines))
+            ok = False
     return ok
 
 YELLOW = (255, 255, 85)
@@ -258,6 +274,7 @@ def main():
             results = [test_picture(a.qelrun, a.qelasm, display, work),
                        test_keys(a.qelrun, a.qelasm, display, work),
                        test_typing(a.qelrun, a.qelasm, display, work),
+                       test_sound(a.qelrun, a.qelasm, display, work),
                        test_hold(a.qelrun, a.qelasm, display, work)]
     except Skip as s:
         print(s); return 77
