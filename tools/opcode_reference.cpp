@@ -1,6 +1,7 @@
 // opcode_reference [--check] FILE: writes the opcode reference (Markdown)
 // made from the opcode list into FILE, or with --check reports whether FILE
-// holds it as it is now.  The reference is never edited by hand.
+// holds it as it is now, a row for every opcode.  The reference is never
+// edited by hand.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -120,7 +121,12 @@ int main(int argc, char** argv) {
   if (check) {
     std::ifstream in(path, std::ios::binary);
     std::string have{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (have == text) return 0;
+    int missing = 0;
+    for (int op = 0; op < qel::kOpcodeCount; op++) {
+      std::string row = "| " + std::to_string(op) + " | `" + op_info[op].name + "` |";
+      if (have.find(row) == std::string::npos && missing++ < 5) std::fprintf(stderr, "%s lacks %s\n", path, row.c_str());
+    }
+    if (have == text && missing == 0) return 0;
     std::fprintf(stderr, "%s is not the reference the opcode list makes; remake it with\n"
                  "  cmake --build BUILD --target opcode-reference\n", path);
     return 1;
