@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   qel::StructureProblem problem;
   if (!info.unchecked && !qel::check_structure(file, &problem)) {
     int line = qel::source_line(info.positions, problem.module, problem.position);
-    std::fprintf(stderr, "%s%s: link error %d: %s\n", shown.c_str(), line ? (":" + std::to_string(line)).c_str() : "",
-                 problem.code, problem.text.c_str());
+    std::fprintf(stderr, "%s%s: %s\n", shown.c_str(), line ? (":" + std::to_string(line)).c_str() : "",
+                 problem.message.c_str());
     return 1;
   }
   std::vector<uint8_t> bytes = qel::write_qel(file);

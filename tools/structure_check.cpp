@@ -23,10 +23,13 @@ bool check_structure(const QelFile& file, StructureProblem* problem) {
     install_program(image);
     if (link_program(&failure) == 0) return true;
   } catch (const RunError& e) {
-    *problem = StructureProblem{e.code, 0, 0, e.code == kErrProcTooBig ? "a table or module too large" : "out of memory"};
+    *problem = StructureProblem{e.code, 0, 0,
+                                e.code == kErrProcTooBig ? "a symbol table or a module is too large to be loaded (error 122)"
+                                                         : "the program does not fit in memory (error -8)"};
     return false;
   }
-  *problem = StructureProblem{failure.code, failure.module, failure.position, link_error_text(failure.code)};
+  *problem = StructureProblem{failure.code, failure.module, failure.position,
+                              "link error " + std::to_string(failure.code) + ": " + link_error_text(failure.code)};
   return false;
 }
 

@@ -14,7 +14,7 @@ struct StructureProblem {
   int code = 0;           // the link error code, 0 if none
   int module = 0;         // 1 for the first module
   uint16_t position = 0;  // byte offset in the module's code
-  std::string text;       // what the code says
+  std::string message;    // "link error 2: IF without ENDIF, ...", or why the program cannot be loaded
 };
 
 // False with the first problem when the link pass refuses the program.
