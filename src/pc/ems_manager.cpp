@@ -174,12 +174,12 @@ void write_device_header() {
   write_block(kEmsManagerSeg, kHeaderName, "EMMXXXX0", 8);
 }
 
+// The start-up has checked the setting; anything else is the default.
 uint16_t pages_from_setting() {
   const char* v = std::getenv("QEL_EMS");
-  if (!v || !*v) return kEmsDefaultKb / 16;
   char* end;
-  unsigned long kb = std::strtoul(v, &end, 10);
-  if (*end || kb > kMaxKb) kb = *end ? kEmsDefaultKb : kMaxKb;
+  unsigned long kb = v && *v ? std::strtoul(v, &end, 10) : kEmsDefaultKb;
+  if (v && *v && (*end || kb > kMaxKb)) kb = kEmsDefaultKb;
   return uint16_t(kb / 16);
 }
 
