@@ -148,7 +148,7 @@ void ems_push(ItemOperand& item, std::string_view name) {
     encode_header(h, bytes);
     PageSink out(place);
     out.put(bytes, kHeaderBytes);
-    write_item_data(item, out);
+    write_item_data(item, out, size);
     store.state.top = HeaderPos{place.offset, page.page, page.handle};
   } catch (const RunError&) {
     ems_cut_directory(directory_before);

@@ -5,6 +5,7 @@
 
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/machine.h"
 #include "pc/memory.h"
 #include "screen/screen_state.h"
 #include "values/arrays.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr uint8_t kVariableBytes[] = {8, 4, 1, 2, 1};
 constexpr uint32_t kImageHeaderBytes = 6;
 constexpr size_t kCopyChunk = 4096;
+constexpr uint32_t kBytesAnInstruction = 64;  // for the fuzzing build's budget
 
 bool is_variable(int t) { return t >= kItemReal && t <= kItemByte; }
 bool is_array(int t) { return t >= kItemRealArray && t <= kItemStringArray; }
@@ -193,14 +195,14 @@ uint32_t item_data_size(ItemOperand& item) {
     if (length >= kMaxBlockBytes) raise(kErrEmsBlockTooLarge);
     return length;
   }
-  item.image_on_screen = clip_image_rect(item);
-  if (!item.image_on_screen) return 0;
+  if (!clip_image_rect(item)) return 0;
   uint32_t size = kImageHeaderBytes + screen.driver.ImageSize(item.x1, item.y1, item.x2 + 1, item.y2 + 1);
   if (size > 0xFFFF) raise(kErrStringTooLong);
   return size;
 }
 
-void write_item_data(const ItemOperand& item, ItemSink& out) {
+void write_item_data(const ItemOperand& item, ItemSink& out, uint32_t size) {
+  charge_budget(size / kBytesAnInstruction);
   FarPtr at = operand_address(item);
   if (is_variable(item.type)) return put_far(out, far_seg(at), far_off(at), kVariableBytes[item.type]);
   if (item.type == kItemString) return put_string(out, at);
@@ -227,8 +229,7 @@ void write_item_data(const ItemOperand& item, ItemSink& out) {
     }
     return;
   }
-  if (!item.image_on_screen) return;
-  uint32_t size = kImageHeaderBytes + screen.driver.ImageSize(item.x1, item.y1, item.x2 + 1, item.y2 + 1);
+  if (size == 0) return;
   TempBlock image(size);
   screen.driver.GetImage(item.x1, item.y1, item.x2, item.y2, far_ptr(image.seg(), 0));
   out.put(host_ptr(image.seg(), 0), size);
@@ -245,6 +246,7 @@ void finish_push(const ItemOperand& item) {
 }
 
 void restore_item_data(const ItemOperand& item, ItemSource& in) {
+  charge_budget(in.size() / kBytesAnInstruction);
   FarPtr at = operand_address(item);
   if (is_variable(item.type)) {
     uint8_t bytes[8];

@@ -21,16 +21,14 @@ extern const char* const kItemTags[kItemTypes];
 constexpr uint32_t kMaxBlockBytes = 0x100000;
 
 // The operand of a store opcode.  Pushing an image names its rectangle
-// (x1, y1, x2, y2), restoring one its place (x1, y1); every other type
-// one value-stack slot: a variable's far address, an array reference, or
-// a memory block's far address with its length in the upper half.
+// (x1, y1, x2, y2; item_data_size clips it to the screen), restoring one
+// its place (x1, y1); every other type one value-stack slot: a variable's
+// far address, an array reference, or a memory block's far address with
+// its length in the upper half.
 struct ItemOperand {
   int type = 0;
   uint64_t slot = 0;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  // Found by item_data_size for pushing an image: the rectangle clipped
-  // to the screen, or empty.
-  bool image_on_screen = false;
 };
 
 // Where a push writes the item's data, in order.
@@ -64,8 +62,8 @@ class ItemSource {
 // of 0 or 1 MiB bytes or more, 13 for an image of more than 64 KB) and
 // gives the size of its data.  Nothing is changed.
 uint32_t item_data_size(ItemOperand& item);
-// Writes the data of a checked operand (whose size was taken).
-void write_item_data(const ItemOperand& item, ItemSink& out);
+// Writes the `size` bytes of data of a checked operand.
+void write_item_data(const ItemOperand& item, ItemSink& out, uint32_t size);
 // Once the whole item is stored: a string variable becomes empty, an array
 // is erased.
 void finish_push(const ItemOperand& item);

@@ -13,6 +13,7 @@
 #include "machine/data_segment.h"
 #include "machine/dos_file.h"
 #include "machine/errors.h"
+#include "machine/machine.h"
 #include "pc/dos_calls.h"
 
 namespace qel {
@@ -27,8 +28,13 @@ constexpr int kNoFile = -1;
 
 [[noreturn]] void fail() { raise(kErrSwapFileAccess); }
 
+// A DOS call on a file of the store does the work of many instructions
+// (the fuzzing build's budget counts them).
+constexpr uint64_t kFileCallCost = 1000;
+
 // The file of item n with a tag ("$??" for any), as the DOS name to use.
 FarPtr item_file(uint16_t n, const char* tag) {
+  charge_budget(kFileCallCost);
   char text[96];
   int length = std::snprintf(text, sizeof text, "%s%X.%s", store.state.swap_base.c_str(), unsigned(n), tag);
   write_block(kDataSeg, kDsStoreFileName, text, size_t(length) + 1);
@@ -145,7 +151,7 @@ void require_items() {
 
 void file_push(ItemOperand& item, std::string_view name) {
   if (store.state.item_count == 0xFFFF) fail();
-  item_data_size(item);
+  uint32_t size = item_data_size(item);
   uint16_t n = uint16_t(store.state.item_count + 1);
   // Files an earlier run left under this number are never taken for the new item.
   for (int stale = 0; stale < kItemTypes && delete_item_file(n); stale++) {
@@ -155,7 +161,7 @@ void file_push(ItemOperand& item, std::string_view name) {
     DosFile f;
     if (f.create(item_file(n, tag))) fail();
     FileSink out(f);
-    write_item_data(item, out);
+    write_item_data(item, out, size);
     if (f.close()) fail();
     if (!name.empty()) append_record(n, name);
   } catch (const RunError&) {

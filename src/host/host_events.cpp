@@ -46,11 +46,7 @@ void display_turn() {
 // marker, but ticks and keys only while the code has interrupts enabled.
 // (The fuzzing build counts a slice against its budget of instructions.)
 void machine_code_turn(bool interrupts_enabled) {
-#ifdef QEL_DISPATCH_BUDGET
-  constexpr uint64_t kSliceCost = 20000;  // a slice is far more than an instruction
-  if (dispatch_budget < kSliceCost) budget_spent();
-  dispatch_budget -= kSliceCost;
-#endif
+  charge_budget(20000);  // a slice is far more than an instruction
   if (interrupts_enabled && (pending_events & EV_HOST)) host_poll();
 }
 
