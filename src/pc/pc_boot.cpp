@@ -31,7 +31,7 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   // The run time's image is the first block of the arena: PSP and data segment.
   dos_memory_init(kFirstMcbSeg, kConventionalEnd);
   dos_set_owner(kPspSeg);
-  dos_allocate(kPspParagraphs + kDataParagraphs);
+  dos_mark_run_time_block(dos_allocate(kPspParagraphs + kDataParagraphs));
   psp_init(kPspSeg, command_tail_args);
 
   dos_fail_allocation(0);
