@@ -31,6 +31,8 @@ Directives, each in a comment line of its own:
                         (set after all fixtures are made)
   ; symlink: PATH TARGET  a symbolic link made before the run
   ; check-file: PATH TEXT  after the run the file holds exactly TEXT
+  ; check-file-as: PATH FILE  after the run the file holds exactly what FILE
+                        (relative to the test's folder) holds
   ; check-size: PATH N  after the run the file holds N bytes
   ; no-file: PATH       after the run the path does not exist
 In env values, file paths and link targets, {dir} is the run's directory
@@ -96,6 +98,9 @@ def main():
             path, _, when = val.partition(' '); fixtures.append((key, path, when))
         elif key == 'check-size':
             path, _, n = val.partition(' '); checks.append((key, path, int(n)))
+        elif key == 'check-file-as':
+            path, _, name = val.partition(' ')
+            checks.append(('check-file', path, open(os.path.join(os.path.dirname(a.source), name), 'rb').read()))
         elif key in ('dir', 'no-file'):
             (fixtures if key == 'dir' else checks).append((key, val, None))
         elif key == 'symlink':

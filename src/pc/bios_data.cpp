@@ -14,7 +14,9 @@ long last_day;
 
 void bios_data_init() {
   fill_block(kBiosDataSeg, 0, 0, 0x100);
-  poke16(kBiosDataSeg, kBdaEquipment, 0x0021);  // colour 80 x 25, no diskettes beyond A
+  // Colour 80 x 25, no diskettes beyond A, four serial ports and as many
+  // of the four printers as the word can count.
+  poke16(kBiosDataSeg, kBdaEquipment, 0x0021 | 4 << 9 | 3 << 14);
   poke16(kBiosDataSeg, kBdaMemoryKb, 640);
   poke16(kBiosDataSeg, kBdaKeyHead, kBdaKeyBuffer);
   poke16(kBiosDataSeg, kBdaKeyTail, kBdaKeyBuffer);

@@ -6,6 +6,8 @@
 namespace qel {
 
 // Offsets in segment 0040h.
+constexpr uint16_t kBdaSerialPorts = 0x00;     // 4 words, I/O addresses of COM1-COM4
+constexpr uint16_t kBdaPrinterPorts = 0x08;    // 4 words, I/O addresses of LPT1-LPT4
 constexpr uint16_t kBdaEquipment = 0x10;       // word
 constexpr uint16_t kBdaMemoryKb = 0x13;        // word, conventional memory in KB
 constexpr uint16_t kBdaKeyboardFlags = 0x17;   // byte: bit 0 right shift, 1 left shift, 2 ctrl, 3 alt
@@ -25,6 +27,8 @@ constexpr uint16_t kBdaCrtcPort = 0x63;        // word: 3D4h colour, 3B4h mono
 constexpr uint16_t kBdaModeControl = 0x65;     // byte
 constexpr uint16_t kBdaTicks = 0x6C;           // dword, ticks since midnight
 constexpr uint16_t kBdaMidnight = 0x70;        // byte, set when the count passed midnight
+constexpr uint16_t kBdaPrinterTimeOuts = 0x78; // 4 bytes
+constexpr uint16_t kBdaSerialTimeOuts = 0x7C;  // 4 bytes
 constexpr uint16_t kBdaKeyBufStart = 0x80;     // word, offset of the key buffer
 constexpr uint16_t kBdaKeyBufEnd = 0x82;       // word
 constexpr uint16_t kBdaRowsMinus1 = 0x84;      // byte

@@ -10,7 +10,9 @@
 #include "pc/layout.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/printer_ports.h"
 #include "pc/psp.h"
+#include "pc/serial_ports.h"
 #include "pc/speaker.h"
 #include "pc/video_bios.h"
 #include "pc/video_card.h"
@@ -27,6 +29,8 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   video_bios_init();
   dos_services_init();
   bios_keyboard_init();
+  printer_ports_init();
+  serial_ports_init();
 
   // The run time's image is the first block of the arena: PSP and data segment.
   dos_memory_init(kFirstMcbSeg, kConventionalEnd);

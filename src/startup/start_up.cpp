@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/display.h"
+#include "host/host_ports.h"
 #include "host/host_signals.h"
 #include "host/screen_files.h"
 #include "machine/data_segment.h"
@@ -77,6 +78,7 @@ void exit_runtime(int code) {
   close_channels_at_exit();  // every byte written reaches its file, whatever ends the run
   // Expanded memory is released here once it exists.
   restore_interrupt_hooks();
+  host_ports_close();
   display().finish();
   write_screen_files();
   throw ProcessExit{code};
@@ -141,6 +143,11 @@ int start_up(int argc, char** argv) {
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
   screen_start_up();  // the mouse is initialised after it once it exists
+  std::string port_error;
+  if (!host_ports_init(&port_error)) {
+    std::fprintf(stderr, "qelrun: %s\n", port_error.c_str());
+    std::exit(255);
+  }
   display_init();
   set_end_of_input_handler(stop_at_end_of_input);
   channels_init();

@@ -98,7 +98,6 @@ void close_all_channels() {
 void close_channels_at_exit() {
   close_all_channels();
   stream_close_all();  // streams of a block file an error interrupted
-  close_port_devices();
 }
 
 void channels_init() {
