@@ -11,6 +11,7 @@
 #include "host/host_ports.h"
 #include "host/host_signals.h"
 #include "host/screen_files.h"
+#include "host/speaker_log.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
 #include "machine/far_memory.h"
@@ -19,6 +20,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
+#include "pc/speaker.h"
 #include "screen/screen_mode.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
@@ -79,6 +81,8 @@ void exit_runtime(int code) {
   // Expanded memory is released here once it exists.
   restore_interrupt_hooks();
   host_ports_close();
+  speaker_off();  // a PC would go on beeping; the host need not
+  speaker_log_close();
   display().finish();
   write_screen_files();
   throw ProcessExit{code};
@@ -149,6 +153,7 @@ int start_up(int argc, char** argv) {
     std::exit(255);
   }
   display_init();
+  speaker_log_start();
   set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
