@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/dos_console.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_names.h"
 #include "pc/dos_services.h"
@@ -159,11 +160,21 @@ void fn_read(Regs& r) {
   r.set_carry(false);
 }
 
+// Standard output and standard error are the console.
+void write_console(Regs& r) {
+  std::vector<uint8_t> buf(r.cx);
+  read_block(r.ds, r.dx, buf.data(), buf.size());
+  console_write(buf.data(), buf.size());
+  r.ax = r.cx;
+  r.set_carry(false);
+}
+
 // 40h: CX bytes from DS:DX; AX the count written.  CX = 0 cuts or extends
 // the file to the current position.
 void fn_write(Regs& r) {
   Handle* h = handle_of(r.bx);
   if (!h) return dos_fail(r, kDosInvalidHandle);
+  if (h->kind == Kind::kStandard && (r.bx == 1 || r.bx == 2)) return write_console(r);
   if (h->kind == Kind::kStandard || h->access == 0) return dos_fail(r, kDosAccessDenied);
   if (h->kind == Kind::kNull) {
     r.ax = r.cx;
@@ -295,6 +306,18 @@ void fn_file_time(Regs& r) {
 }
 
 }  // namespace
+
+uint32_t dos_open_handles() {
+  uint32_t mask = 0;
+  for (int h = 0; h < kDosHandleCount; h++)
+    if (handles[h].kind != Kind::kFree) mask |= 1u << h;
+  return mask;
+}
+
+void dos_close_handles_except(uint32_t keep) {
+  for (int h = kFirstFileHandle; h < kDosHandleCount; h++)
+    if (handles[h].kind != Kind::kFree && !(keep >> h & 1)) release(handles[h]);
+}
 
 void dos_fail(Regs& r, uint16_t code) {
   r.ax = code;

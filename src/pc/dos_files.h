@@ -24,6 +24,11 @@ void dos_clock_init();
 constexpr int kDosHandleCount = 20;
 constexpr int kFirstFileHandle = 5;
 
+// The handles open now, a bit each (bit h for handle h); closing every one
+// not in `keep` ends what a child process left open.
+uint32_t dos_open_handles();
+void dos_close_handles_except(uint32_t keep);
+
 // Carry set and the DOS error code in AX.
 void dos_fail(Regs& r, uint16_t code);
 // An ASCIIZ name at seg:off; false (path not found) if it has no end

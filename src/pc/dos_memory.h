@@ -17,8 +17,13 @@ constexpr uint16_t kDosBadBlock = 9;
 // Builds one free block from first_mcb up to end_seg (exclusive).
 void dos_memory_init(uint16_t first_mcb, uint16_t end_seg);
 
-// The PSP segment new blocks are given as owner.
+// The PSP segment new blocks are given as owner (the current process).
 void dos_set_owner(uint16_t psp);
+uint16_t dos_owner();
+// Gives the block at seg to another owner.
+void dos_set_block_owner(uint16_t seg, uint16_t psp);
+// Releases every block `psp` owns, as DOS does when a process ends.
+void dos_release_owned_by(uint16_t psp);
 
 // Function 48h.  Returns the new block's segment, or 0 with *error set and
 // *largest the biggest block that could be had.  0 paragraphs give a block

@@ -2,6 +2,7 @@
 
 #include "pc/dos_files.h"
 #include "pc/dos_memory.h"
+#include "pc/dos_process.h"
 
 namespace qel {
 
@@ -68,6 +69,7 @@ void dos_services_init() {
   set_dos_function(0x49, fn_release);
   set_dos_function(0x4A, fn_resize);
   dos_file_services_init();
+  dos_process_services_init();
   set_service(0x21, int21);
 }
 

@@ -4,6 +4,8 @@
 
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
+#include "pc/dos_drives.h"
+#include "pc/dos_environment.h"
 #include "pc/dos_memory.h"
 #include "pc/dos_services.h"
 #include "pc/interrupts.h"
@@ -19,7 +21,7 @@
 
 namespace qel {
 
-void pc_boot(const std::vector<std::string>& command_tail_args) {
+void pc_boot(const std::vector<std::string>& command_tail_args, const std::string& program) {
   clear_memory();
   ports_reset();
   speaker_init();
@@ -37,6 +39,9 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   dos_set_owner(kPspSeg);
   dos_mark_run_time_block(dos_allocate(kPspParagraphs + kDataParagraphs));
   psp_init(kPspSeg, command_tail_args);
+  std::string program_dos_path;
+  if (!host_to_dos_path(program, &program_dos_path)) program_dos_path = program;
+  poke16(kPspSeg, kPspEnvironment, make_run_time_environment(program_dos_path));
 
   dos_fail_allocation(0);
   if (const char* n = std::getenv("QEL_FAIL_ALLOC")) dos_fail_allocation(uint32_t(std::strtoul(n, nullptr, 10)));

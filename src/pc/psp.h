@@ -1,4 +1,5 @@
-// The program segment prefix DOS builds for the run-time system.
+// Program segment prefixes: the one DOS builds for the run-time system,
+// and those load and execute builds for its children.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,10 @@
 namespace qel {
 
 constexpr uint16_t kPspTopOfMemory = 0x02;  // word: first segment beyond the program
+constexpr uint16_t kPspParent = 0x16;       // word: the parent's PSP
 constexpr uint16_t kPspEnvironment = 0x2C;  // word: environment segment
+constexpr uint16_t kPspFcb1 = 0x5C;         // the two default FCBs
+constexpr uint16_t kPspFcb2 = 0x6C;
 constexpr uint16_t kPspTailLength = 0x80;   // byte
 constexpr uint16_t kPspTail = 0x81;         // up to 127 bytes, ended by CR
 constexpr int kPspTailMax = 126;
@@ -17,5 +21,8 @@ constexpr int kPspTailMax = 126;
 // from what followed the program name on the command line: each argument
 // preceded by a blank, cut to 126 characters, then CR.
 void psp_init(uint16_t psp, const std::vector<std::string>& args);
+// A child's PSP: the tail text as given (cut to 126 characters), its
+// parent and its environment; the FCBs are left for the caller.
+void psp_init_child(uint16_t psp, uint16_t parent, uint16_t environment, const std::string& tail);
 
 }  // namespace qel

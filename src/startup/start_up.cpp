@@ -18,6 +18,7 @@
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
 #include "pc/bios_keyboard.h"
+#include "pc/dos_process.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "pc/speaker.h"
@@ -127,9 +128,10 @@ void stop_at_end_of_input() {
 int start_up(int argc, char** argv) {
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
-  pc_boot(tail);
+  pc_boot(tail, argc > 1 ? default_extension(argv[1], ".QEL") : "");
   // 1. The command tail ends with a NUL for those who read it as a C text.
-  poke8(kPspSeg, uint16_t(kPspTail + peek8(kPspSeg, kPspTailLength)), 0);
+  uint16_t psp = dos_current_psp();
+  poke8(psp, uint16_t(kPspTail + peek8(psp, kPspTailLength)), 0);
   // 2, 3.
   if (const char* t = std::getenv("TEMP")) temp_directory = t;
   saved_argc = argc;

@@ -5,6 +5,7 @@
 
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "pc/dos_process.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/psp.h"
@@ -96,10 +97,10 @@ void list_files(bool full) {
       r = dos(0x4F00);
     }
   } catch (...) {
-    set_dta(far_ptr(kPspSeg, kPspTailLength));
+    set_dta(far_ptr(dos_current_psp(), kPspTailLength));
     throw;
   }
-  set_dta(far_ptr(kPspSeg, kPspTailLength));
+  set_dta(far_ptr(dos_current_psp(), kPspTailLength));
 }
 
 }  // namespace
