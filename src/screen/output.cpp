@@ -4,6 +4,7 @@
 
 #include "host/display.h"
 #include "machine/dispatch.h"
+#include "machine/run_time_state.h"
 #include "screen/screen_state.h"
 #include "system/channels.h"
 #include "system/device_ports.h"
@@ -12,6 +13,8 @@ namespace qel {
 
 int16_t outputChannel = kChannelScreen;
 uint16_t printColumn = 0;
+KEPT_WITH_THE_RUN(outputChannel);
+KEPT_WITH_THE_RUN(printColumn);
 
 void OutputChars(const uint8_t* chars, size_t count) {
   switch (outputChannel) {

@@ -17,6 +17,7 @@
 #include "machine/far_memory.h"
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "pc/bios_keyboard.h"
 #include "pc/dos_process.h"
 #include "pc/pc_boot.h"
@@ -34,12 +35,17 @@ namespace qel {
 
 std::string program_name;
 std::string temp_directory;
+KEPT_WITH_THE_RUN(program_name);
+KEPT_WITH_THE_RUN(temp_directory);
 
 namespace {
 
 int saved_argc;
 char** saved_argv;
 int last_run_error;  // error code of the last run, 0 if none
+KEPT_WITH_THE_RUN(saved_argc);
+KEPT_WITH_THE_RUN(saved_argv);
+KEPT_WITH_THE_RUN(last_run_error);
 
 constexpr uint16_t kMachineStackParagraphs = 1024;  // 16 KB
 

@@ -4,6 +4,7 @@
 
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/run_time_state.h"
 #include "values/variable_access.h"
 
 namespace qel {
@@ -25,6 +26,7 @@ struct StringHeap {
   int count = 0;
   uint32_t collections = 0;
 } heap;
+KEPT_WITH_THE_RUN(heap);
 
 constexpr uint16_t block_size(uint16_t length) { return uint16_t((length + 7u) & ~1u); }
 
