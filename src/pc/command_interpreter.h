@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "pc/dos_process.h"
+#include "pc/load_and_execute.h"
 
 namespace qel {
 

@@ -307,17 +307,7 @@ void fn_file_time(Regs& r) {
 
 }  // namespace
 
-uint32_t dos_open_handles() {
-  uint32_t mask = 0;
-  for (int h = 0; h < kDosHandleCount; h++)
-    if (handles[h].kind != Kind::kFree) mask |= 1u << h;
-  return mask;
-}
-
-void dos_close_handles_except(uint32_t keep) {
-  for (int h = kFirstFileHandle; h < kDosHandleCount; h++)
-    if (handles[h].kind != Kind::kFree && !(keep >> h & 1)) release(handles[h]);
-}
+bool dos_handle_open(int h) { return h >= 0 && h < kDosHandleCount && handles[h].kind != Kind::kFree; }
 
 void dos_fail(Regs& r, uint16_t code) {
   r.ax = code;

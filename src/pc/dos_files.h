@@ -24,10 +24,8 @@ void dos_clock_init();
 constexpr int kDosHandleCount = 20;
 constexpr int kFirstFileHandle = 5;
 
-// The handles open now, a bit each (bit h for handle h); closing every one
-// not in `keep` ends what a child process left open.
-uint32_t dos_open_handles();
-void dos_close_handles_except(uint32_t keep);
+// Whether handle h is open (a child's files are closed when it ends).
+bool dos_handle_open(int h);
 
 // Carry set and the DOS error code in AX.
 void dos_fail(Regs& r, uint16_t code);

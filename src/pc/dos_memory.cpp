@@ -104,7 +104,7 @@ uint16_t dos_owner() { return owner_psp; }
 void dos_set_block_owner(uint16_t seg, uint16_t psp) {
   bool broken = false;
   Mcb m{};
-  if (find_block(seg, &m, &broken)) m.set(m.kind(), psp, m.size());
+  if (find_block(seg, &m, &broken)) poke16(m.seg, 1, psp);
 }
 
 void dos_release_owned_by(uint16_t psp) {

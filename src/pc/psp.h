@@ -21,8 +21,5 @@ constexpr int kPspTailMax = 126;
 // from what followed the program name on the command line: each argument
 // preceded by a blank, cut to 126 characters, then CR.
 void psp_init(uint16_t psp, const std::vector<std::string>& args);
-// A child's PSP: the tail text as given (cut to 126 characters), its
-// parent and its environment; the FCBs are left for the caller.
-void psp_init_child(uint16_t psp, uint16_t parent, uint16_t environment, const std::string& tail);
 
 }  // namespace qel

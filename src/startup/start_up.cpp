@@ -19,7 +19,9 @@
 #include "machine/machine.h"
 #include "machine/run_time_state.h"
 #include "pc/bios_keyboard.h"
-#include "pc/dos_process.h"
+#include "pc/cpu.h"
+#include "pc/dos_exec.h"
+#include "pc/load_and_execute.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "pc/speaker.h"
@@ -135,6 +137,11 @@ int start_up(int argc, char** argv) {
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail, argc > 1 ? default_extension(argv[1], ".QEL") : "");
+  // A DOS terminate call or a processor fault of the program's own machine
+  // code ends the run as OP_EXIT_CODE does; machine code that a call or an
+  // interrupt of the run time starts uses the machine's processor stack.
+  dos_exit_hook = exit_runtime;
+  cpu_machine_stack = [] { return far_ptr(M.stack_seg, M.sp); };
   // 1. The command tail ends with a NUL for those who read it as a C text.
   uint16_t psp = dos_current_psp();
   poke8(psp, uint16_t(kPspTail + peek8(psp, kPspTailLength)), 0);

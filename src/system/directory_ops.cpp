@@ -5,7 +5,7 @@
 
 #include "machine/errors.h"
 #include "machine/machine.h"
-#include "pc/dos_process.h"
+#include "pc/dos_exec.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/psp.h"

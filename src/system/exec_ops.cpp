@@ -8,7 +8,7 @@
 #include "machine/data_segment.h"
 #include "machine/machine.h"
 #include "pc/dos_environment.h"
-#include "pc/dos_process.h"
+#include "pc/dos_exec.h"
 #include "pc/interrupts.h"
 #include "pc/psp.h"
 #include "system/streams.h"
