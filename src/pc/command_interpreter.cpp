@@ -150,12 +150,13 @@ int set(Shell& sh, const std::string& rest) {
 
 // The program a command names, found with .COM, .EXE or .QEL in the
 // directory it gives, else in the current directory and along PATH; ""
-// when there is none.
+// when there is none.  The run time's own name needs no file.
 std::string find_program(Shell& sh, const std::string& token) {
   std::string dir, name;
   split_path(token, &dir, &name);
   if (name.empty() || has_wildcards(name)) return "";
   std::string upper = shell_upper(name);
+  if (upper == "QELRUN" || upper == "QELRUN.EXE" || upper == "QELRUN.COM") return token;  // load and execute knows it
   size_t dot = upper.rfind('.');
   std::vector<std::string> extensions = {".COM", ".EXE", ".QEL"};
   if (dot != std::string::npos) {

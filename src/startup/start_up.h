@@ -18,10 +18,17 @@ struct BackToExitPoint {};
 // from the start, with the machine and host stacks unwound first.
 struct RestartProgram {};
 
-// The process entry: returns the process exit code.
+// The process entry: sets up the PC and the host, runs the run time on the
+// program named by the first argument, and returns the process exit code.
 int start_up(int argc, char** argv);
 
-// First call: loads the program named on the command line (returning only
+// The run time itself, which a child program of this system runs too: its
+// start (the steps of the process start that are not the host's or the
+// PC's), then exit_point and error_point around load_or_report until the
+// run ends.  Loads `program` first (none when empty); returns the exit code.
+int run_time_main(const std::string& program);
+
+// First call: loads the program run_time_main was given (returning only
 // through exit_runtime).  Later calls report the last run's error, if any,
 // and end the process.
 void load_or_report();
@@ -31,8 +38,8 @@ void load_or_report();
 // letter; an extension beginning with the same two letters stays.
 std::string default_extension(const std::string& name, const char* extension);
 
-// Ends the process: closes the channels, releases expanded memory,
-// restores the hooked vectors.
+// Ends the run: closes the channels, releases expanded memory, restores the
+// hooked vectors; run_time_main returns the code.
 [[noreturn]] void exit_runtime(int code);
 
 // Why load_program_file returned.
