@@ -5,6 +5,7 @@ compares standard output and exit code with what its comments expect.
 Directives, each in a comment line of its own:
   ; expect: TEXT        a line of standard output (TEXT and a line end)
   ; expect-end: TEXT    the last output, with no line end after it
+  ; expect-match: REGEX a line of standard output that REGEX matches whole
   ; exit: N             the exit code (default 0)
   ; stderr: TEXT        standard error must contain TEXT
   ; args: A B ...       arguments after the program name
@@ -23,6 +24,10 @@ Directives, each in a comment line of its own:
                         the pixels of the PNG file FILE
   ; break-signals       send SIGINT (Ctrl-Break) every 0.1 s from 0.3 s
                         after the start until the program ends
+  ; no-child-processes  the run may start no host process: one that tries
+                        is killed (SIGSYS, exit code -31; Linux on x86-64)
+  ; assemble: PATH FILE.qas  a program file assembled from FILE (relative to
+                        the test's folder) before the run
   ; file: PATH TEXT      a file made before the run (escapes as in Python;
                         directories on the way are made too)
   ; fill: PATH N        a file of N bytes "x" made before the run
@@ -41,8 +46,42 @@ says otherwise).
 With QEL_UPDATE_EXPECTED=1 in the environment, the screen files of a run are
 written to FILE instead of compared.
 """
-import argparse, os, re, shutil, signal, subprocess, sys, tempfile, time
+import argparse, ctypes, os, platform, re, shutil, signal, struct, subprocess, sys, tempfile, time
 from png_pixels import read_png
+
+def forbid_child_processes():
+    """A seccomp filter, set in the child before it runs qelrun: fork, vfork
+    and a clone that makes no thread kill the process; clone3 is refused, so
+    that the C library falls back to clone.  Threads and exec stay allowed."""
+    if platform.system() != 'Linux' or platform.machine() != 'x86_64':
+        return
+    ld_w_abs, jeq, jset, ret = 0x20, 0x15, 0x45, 0x06
+    kill, allow, enosys = 0x80000000, 0x7fff0000, 0x00050000 | 38
+    fork, vfork, clone, clone3, clone_thread = 57, 58, 56, 435, 0x10000
+    prog = [
+        (ld_w_abs, 0, 0, 4),                 # 0: the architecture
+        (jeq, 1, 0, 0xC000003E),             # 1: x86-64 on to 3
+        (ret, 0, 0, allow),                  # 2
+        (ld_w_abs, 0, 0, 0),                 # 3: the system call's number
+        (jeq, 7, 0, fork),                   # 4: to 12
+        (jeq, 6, 0, vfork),                  # 5: to 12
+        (jeq, 2, 0, clone3),                 # 6: to 9
+        (jeq, 2, 0, clone),                  # 7: to 10
+        (ret, 0, 0, allow),                  # 8
+        (ret, 0, 0, enosys),                 # 9
+        (ld_w_abs, 0, 0, 16),                # 10: clone's flags
+        (jset, 1, 0, clone_thread),          # 11: a thread on to 13
+        (ret, 0, 0, kill),                   # 12
+        (ret, 0, 0, allow),                  # 13
+    ]
+    code = b''.join(struct.pack('HBBI', *insn) for insn in prog)
+    buf = ctypes.create_string_buffer(code)
+    fprog = struct.pack('HxxxxxxP', len(prog), ctypes.addressof(buf))
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl.argtypes = [ctypes.c_int] + [ctypes.c_ulong] * 4
+    fbuf = ctypes.create_string_buffer(fprog)
+    if libc.prctl(38, 1, 0, 0, 0) != 0 or libc.prctl(22, 2, ctypes.addressof(fbuf), 0, 0) != 0:
+        os._exit(99)
 
 def unescape(text):
     return text.encode('latin-1').decode('unicode_escape').encode('latin-1')
@@ -64,7 +103,7 @@ def main():
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
     screen_file, screenshot_file, any_output = None, None, False
     fixtures, checks = [], []
-    break_signals = False
+    break_signals = no_child_processes = False
     for line in open(a.source, encoding='utf-8'):
         m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
         if not m:
@@ -74,10 +113,13 @@ def main():
                 any_output = True
             if re.match(r'\s*;\s*break-signals\s*$', line):
                 break_signals = True
+            if re.match(r'\s*;\s*no-child-processes\s*$', line):
+                no_child_processes = True
             continue
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': expect.append(val + '\n')
         elif key == 'expect-end': expect.append(val)
+        elif key == 'expect-match': expect.append(re.compile(val))
         elif key == 'exit': exit_code = int(val)
         elif key == 'stderr': stderr_parts.append(val)
         elif key == 'args': args = val.split()
@@ -105,6 +147,9 @@ def main():
             (fixtures if key == 'dir' else checks).append((key, val, None))
         elif key == 'symlink':
             path, _, target = val.partition(' '); fixtures.append((key, path, target))
+        elif key == 'assemble':
+            path, _, name = val.partition(' ')
+            fixtures.append((key, path, os.path.join(os.path.dirname(a.source), name)))
         elif key == 'patch':
             off, *hexes = val.split(); patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
     with tempfile.TemporaryDirectory() as run_dir:
@@ -114,6 +159,10 @@ def main():
             if key == 'file': open(here(path), 'wb').write(data)
             elif key == 'dir': os.makedirs(here(path), exist_ok=True)
             elif key == 'symlink': os.symlink(data.replace('{dir}', run_dir), here(path))
+            elif key == 'assemble':
+                r = subprocess.run([a.qelasm, data, '-o', here(path)], capture_output=True, text=True)
+                if r.returncode != 0:
+                    print('assembly of %s failed:\n%s' % (data, r.stderr)); return 1
         for key, path, when in fixtures:
             if key == 'mtime':
                 t = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (t, t))
@@ -136,6 +185,7 @@ def main():
                 r = run_with_breaks(argv, run_dir, run_env, ''.join(stdin).encode())
             else:
                 r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
+                                   preexec_fn=forbid_child_processes if no_child_processes else None,
                                    capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             print('timed out'); return 1
@@ -153,11 +203,11 @@ def main():
         screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
     out = decode(r.stdout)
     err = r.stderr.decode('latin-1')
-    want = ''.join(expect)
     ok = True
     for problem in file_problems:
         print(problem); ok = False
-    if out != want and not any_output:
+    if not any_output and not output_matches(out, expect):
+        want = ''.join(e if isinstance(e, str) else '/%s/\n' % e.pattern for e in expect)
         print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, out)); ok = False
     if r.returncode != exit_code:
         print('exit code %d, expected %d' % (r.returncode, exit_code)); ok = False
@@ -167,6 +217,16 @@ def main():
     if not ok and err:
         print('--- standard error\n' + err)
     return 0 if ok and screen_ok else 1
+
+def output_matches(out, expect):
+    """Texts compare as they are; a pattern matches a whole line."""
+    if all(isinstance(e, str) for e in expect):
+        return out == ''.join(expect)
+    lines = out.splitlines(keepends=True)
+    if len(lines) != len(expect):
+        return False
+    return all(line == e if isinstance(e, str) else line.endswith('\n') and e.fullmatch(line[:-1])
+               for line, e in zip(lines, expect))
 
 def compare_screen_files(run_dir, screen_file, screenshot_file):
     update = os.environ.get('QEL_UPDATE_EXPECTED') == '1'

@@ -74,12 +74,12 @@ uint16_t classify(const std::string& name, ChildProgram* child, ProgramKind* kin
     *kind = ProgramKind::kInterpreter;
     return 0;
   }
-  if (is_dos_image_name(upper)) {
+  std::string base = base_name(upper), dos_name;
+  bool run_time = base == "QELRUN" || base == "QELRUN.EXE" || base == "QELRUN.COM";
+  if (!run_time && is_dos_image_name(upper)) {
     *kind = ProgramKind::kImage;
     return 0;
   }
-  std::string base = base_name(upper), dos_name;
-  bool run_time = base == "QELRUN" || base == "QELRUN.EXE" || base == "QELRUN.COM";
   if (uint16_t err = run_time ? program_in_tail(child, &dos_name) : find_program(name, child, &dos_name)) return err;
   if (extension(dos_name) != "QEL") return kDosBadFormat;
   *kind = ProgramKind::kQel;
