@@ -55,4 +55,14 @@ void append_utf8(std::string& out, uint16_t u) {
   }
 }
 
+uint32_t next_utf8(std::string_view text, size_t* at) {
+  size_t i = *at;
+  uint8_t lead = uint8_t(text[i]);
+  size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+  for (size_t k = 1; k < n && i + k < text.size(); k++) cp = cp << 6 | (uint8_t(text[i + k]) & 0x3F);
+  *at = i + n;
+  return cp;
+}
+
 }  // namespace qel

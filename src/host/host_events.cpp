@@ -57,7 +57,6 @@ void machine_code_turn(bool interrupts_enabled) {
 }  // namespace
 
 void host_events_start() {
-  host_poll_hook = host_poll;
   cpu_host_turn = machine_code_turn;
   ticks_seen = clock_run_ticks();
   input_script_step();  // the script starts with the run

@@ -13,7 +13,6 @@
 #include "machine/run_time_state.h"
 #include "machine/statement_hook.h"
 #include "numbers/functions.h"
-#include "startup/start_up.h"
 
 namespace qel {
 

@@ -1,5 +1,5 @@
-// Framed boxes of box-drawing characters, drawn through OutputChar at
-// positioned cursors, so they work in graphics modes too.
+// Framed boxes of box-drawing characters, written through the screen
+// writer at positioned cursors, so they work in graphics modes too.
 #include <algorithm>
 #include <cstdint>
 
@@ -29,11 +29,13 @@ void at(int64_t column, int64_t row) {
   SetCursorRow(int(std::clamp<int64_t>(row - 1, INT32_MIN, INT32_MAX)));
 }
 
+void put(uint8_t c) { write_screen(&c, 1, false); }
+
 void line(int64_t x, int64_t y, int64_t inner, uint8_t left, uint8_t fill, uint8_t right) {
   at(x, y);
-  OutputChar(left);
-  for (int64_t i = 0; i < inner; i++) OutputChar(fill);
-  OutputChar(right);
+  put(left);
+  for (int64_t i = 0; i < inner; i++) put(fill);
+  put(right);
 }
 
 }  // namespace
@@ -53,9 +55,9 @@ void DrawFrameBox(int style, int x1, int y1, int x2, int y2, bool filled) {
       line(x1, y, inner, f[kVertical], ' ', f[kVertical]);
     } else {
       at(x1, y);
-      OutputChar(f[kVertical]);
+      put(f[kVertical]);
       at(int64_t(x1) + inner + 1, y);
-      OutputChar(f[kVertical]);
+      put(f[kVertical]);
     }
   }
   // A box of one row still gets its bottom line, on the row below.

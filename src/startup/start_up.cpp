@@ -7,30 +7,27 @@
 #include <cstring>
 #include <vector>
 
-#include "host/display.h"
-#include "host/host_ports.h"
-#include "host/host_signals.h"
-#include "host/screen_files.h"
-#include "host/speaker_log.h"
+#include "dialogs/alert_box.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/hooks.h"
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
 #include "machine/run_time_state.h"
 #include "pc/bios_keyboard.h"
-#include "pc/dos_environment.h"
 #include "pc/cpu.h"
+#include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
-#include "pc/load_and_execute.h"
+#include "pc/host_files.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
-#include "pc/speaker.h"
 #include "screen/screen_mode.h"
 #include "startup/child_program.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
 #include "startup/symbol_tables.h"
+#include "system/channel_output.h"
 #include "system/channels.h"
 #include "system/line_input.h"
 #include "values/string_heap.h"
@@ -61,7 +58,7 @@ void to_line_buffer(const std::string& s) {
 }
 
 void print(const char* text) {
-  display().flush();
+  flush_host_output();
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
@@ -85,13 +82,6 @@ std::string default_extension(const std::string& name, const char* extension) {
   }
   to_line_buffer(result);
   return result;
-}
-
-void exit_runtime(int code) {
-  close_channels_at_exit();  // every byte written reaches its file, whatever ends the run
-  // Expanded memory is released here once it exists.
-  restore_interrupt_hooks();
-  throw ProcessExit{code};
 }
 
 void load_or_report() {
@@ -125,12 +115,17 @@ void load_or_report() {
 // A program waiting for a key when no more input will come is stopped as
 // a confirmed break would stop it, rather than left waiting for ever.
 void stop_at_end_of_input() {
-  display().flush();
+  flush_host_output();
   std::fprintf(stderr, "qelrun: end of input while the program waits for a key\n");
   raise(kErrStopped);
 }
 
-void start_run_time() {
+namespace {
+
+// The run time's own start, which every child program of this system makes
+// too.  The first run time alone hooks the interrupts (a child shares its
+// parent's) and gives the host its turn to attach once the screen is set up.
+void start_run_time(bool first) {
   // 1. The command tail ends with a NUL for those who read it as a C text.
   uint16_t psp = dos_current_psp();
   poke8(psp, uint16_t(kPspTail + peek8(psp, kPspTailLength)), 0);
@@ -142,23 +137,34 @@ void start_run_time() {
   init_string_heap();
   // 6. Real arithmetic is done in software and integer division checks
   //    its divisor, so no floating-point exception can arise.
-  // 7. The hooks are the first run time's (install_interrupt_hooks); a
-  //    child of this system shares its parent's.
+  // 7.
+  if (first) install_interrupt_hooks();
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
   screen_start_up();  // the mouse is initialised after it once it exists
+  if (first && host_hooks.attach) host_hooks.attach();
+  if (first) set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
   // 9. Expanded memory is detected here once it exists.
   link_scratch_seg = far_alloc(kLinkScratchSize);
 }
 
-int run_time_main(const std::string& program) {
+// Whatever ends the run, every byte written reaches its file and the
+// hooked vectors are given back.
+int end_run(const ProcessExit& e) {
+  close_channels_at_exit();
+  // Expanded memory is released here once it exists.
+  restore_interrupt_hooks();
+  return e.code;
+}
+
+int run(const std::string& program, bool first) {
   first_program = program;
   first_loaded = false;
   try {
-    start_run_time();
+    start_run_time(first);
     for (;;) {
       try {  // exit_point and error_point
         load_or_report();
@@ -172,11 +178,18 @@ int run_time_main(const std::string& program) {
       }
     }
   } catch (const ProcessExit& e) {
-    return e.code;
+    return end_run(e);
   }
 }
 
-int start_up(int argc, char** argv) {
+}  // namespace
+
+int run_time_main(const std::string& program) { return run(program, false); }
+
+int start_up(int argc, char** argv, const HostHooks& host) {
+  host_hooks = host;
+  run_time_hooks.ask_stop = AskStopQuestion;
+  run_time_hooks.print_to_screen = PrintToScreen;
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail, argc > 1 ? default_extension(argv[1], ".QEL") : "");
@@ -186,23 +199,9 @@ int start_up(int argc, char** argv) {
   dos_exit_hook = exit_runtime;
   cpu_machine_stack = [] { return far_ptr(M.stack_seg, M.sp); };
   set_qel_program_runner(run_child_program);
-  install_interrupt_hooks();
-  install_host_signals();
-  std::string port_error;
-  if (!host_ports_init(&port_error)) {
-    std::fprintf(stderr, "qelrun: %s\n", port_error.c_str());
-    std::exit(255);
-  }
-  display_init();
-  speaker_log_start();
-  set_end_of_input_handler(stop_at_end_of_input);
-  int code = run_time_main(argc > 1 ? argv[1] : "");
-  // The process ends, however the run ended.
-  host_ports_close();
-  speaker_off();  // a PC would go on beeping; the host need not
-  speaker_log_close();
-  display().finish();
-  write_screen_files();
+  int code = run(argc > 1 ? argv[1] : "", true);
+  // The host gets back what was taken from it, however the run ended.
+  if (host_hooks.finish) host_hooks.finish();
   return code & 0xFF;
 }
 

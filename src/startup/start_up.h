@@ -4,12 +4,10 @@
 
 #include <string>
 
-namespace qel {
+#include "machine/errors.h"  // exit_runtime, ProcessExit
+#include "machine/hooks.h"
 
-// Thrown by exit_runtime; main() returns its code to the host.
-struct ProcessExit {
-  int code;  // the DOS exit code is its low byte
-};
+namespace qel {
 
 // Thrown by OP_SYSTEM to go back to exit_point.
 struct BackToExitPoint {};
@@ -18,9 +16,10 @@ struct BackToExitPoint {};
 // from the start, with the machine and host stacks unwound first.
 struct RestartProgram {};
 
-// The process entry: sets up the PC and the host, runs the run time on the
-// program named by the first argument, and returns the process exit code.
-int start_up(int argc, char** argv);
+// The process entry: runs the program the command line names with the
+// host's hooks installed (none: no host, as in tests); returns the process
+// exit code.
+int start_up(int argc, char** argv, const HostHooks& host = {});
 
 // The run time itself, which a child program of this system runs too: its
 // start (the steps of the process start that are not the host's or the
@@ -37,10 +36,6 @@ void load_or_report();
 // extension gets it; ".DIZ" becomes it; ".LST" becomes it with "A" as last
 // letter; an extension beginning with the same two letters stays.
 std::string default_extension(const std::string& name, const char* extension);
-
-// Ends the run: closes the channels, releases expanded memory, restores the
-// hooked vectors; run_time_main returns the code.
-[[noreturn]] void exit_runtime(int code);
 
 // Why load_program_file returned.
 enum LoadFailure { kLoadNone = 0, kLoadCannotOpen = 1, kLoadBadHeader = 2, kLoadBadCode = 3 };

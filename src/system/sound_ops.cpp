@@ -1,6 +1,6 @@
 // Waits and sounds measured in changes of the BIOS tick count (about 18.2
 // a second): the host sleeps until each next tick rather than spinning.
-#include "host/host_events.h"
+#include "machine/hooks.h"
 #include "machine/machine.h"
 #include "pc/bios_data.h"
 #include "pc/layout.h"
@@ -25,7 +25,8 @@ void wait_tick_changes(int changes, bool stop_on_break) {
     uint16_t seen = peek16(kBiosDataSeg, kBdaTicks);
     do {
       if (stop_on_break && (pending_events & EV_BREAK)) return;
-      wait_next_tick(stop_on_break);
+      if (host_hooks.wait_tick) host_hooks.wait_tick(stop_on_break);
+      else bios_update_ticks();  // no host: the PC's own clock, watched
     } while (peek16(kBiosDataSeg, kBdaTicks) == seen);
   }
 }

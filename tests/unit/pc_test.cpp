@@ -105,6 +105,30 @@ TEST(BiosData, TicksFollowTheHostClock) {
   EXPECT_EQ(peek16(kBiosDataSeg, kBdaCrtcPort), 0x3D4);
 }
 
+// A clock the test sets: ticks and day as given.
+class SetClock : public TickSource {
+ public:
+  uint32_t ticks = 0;
+  long day = 0;
+  void now(uint32_t* t, long* d) override { *t = ticks, *d = day; }
+};
+
+TEST(BiosData, TicksFollowTheSourceTheHostSetsWithoutAFalseMidnight) {
+  pc_boot({});
+  SetClock clock;
+  clock.ticks = 1000;
+  clock.day = 7;  // another day than the host's local time
+  set_tick_source(&clock);
+  EXPECT_EQ(peek32(kBiosDataSeg, kBdaTicks), 1000u);
+  EXPECT_EQ(bios_ticks(), 1000u);
+  EXPECT_EQ(peek8(kBiosDataSeg, kBdaMidnight), 0);
+  clock.ticks = 5;
+  clock.day = 8;
+  EXPECT_EQ(bios_ticks(), 5u);
+  EXPECT_EQ(peek8(kBiosDataSeg, kBdaMidnight), 1);
+  set_tick_source(nullptr);  // the PC's own clock again, for the tests after this one
+}
+
 class ScriptedKeys : public KeySource {
  public:
   std::vector<uint16_t> keys;
