@@ -24,6 +24,8 @@ Directives, each in a comment line of its own:
                         the pixels of the PNG file FILE
   ; break-signals       send SIGINT (Ctrl-Break) every 0.1 s from 0.3 s
                         after the start until the program ends
+  ; host-clock-kept     the host's clock is where it was (the program may set
+                        its own date and time)
   ; no-child-processes  the run may start no host process: one that tries
                         is killed (SIGSYS, exit code -31; Linux on x86-64)
   ; assemble: PATH FILE.qas  a program file assembled from FILE (relative to
@@ -103,7 +105,7 @@ def main():
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
     screen_file, screenshot_file, any_output = None, None, False
     fixtures, checks = [], []
-    break_signals = no_child_processes = False
+    break_signals = no_child_processes = host_clock_kept = False
     for line in open(a.source, encoding='utf-8'):
         m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
         if not m:
@@ -115,6 +117,8 @@ def main():
                 break_signals = True
             if re.match(r'\s*;\s*no-child-processes\s*$', line):
                 no_child_processes = True
+            if re.match(r'\s*;\s*host-clock-kept\s*$', line):
+                host_clock_kept = True
             continue
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': expect.append(val + '\n')
@@ -180,6 +184,7 @@ def main():
         if screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
         if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
         argv = [a.qelrun] + ([] if no_program else [command or output] + args)
+        wall_before, monotonic_before = time.time(), time.monotonic()
         try:
             if break_signals:
                 r = run_with_breaks(argv, run_dir, run_env, ''.join(stdin).encode())
@@ -190,6 +195,8 @@ def main():
         except subprocess.TimeoutExpired:
             print('timed out'); return 1
         file_problems = []
+        if host_clock_kept and abs((time.time() - wall_before) - (time.monotonic() - monotonic_before)) > 2:
+            file_problems.append("the host's clock moved")
         for key, path, data in checks:
             if key == 'no-file':
                 if os.path.lexists(here(path)): file_problems.append('%s exists' % path)
