@@ -37,7 +37,7 @@ std::vector<std::string> words(const std::string& text) {
   for (char c : text) {
     if (delimiter(c) || (c == '/' && !word.empty())) {
       if (!word.empty()) out.push_back(word);
-      word = c == '/' ? "/" : "";
+      word.assign(c == '/' ? 1 : 0, '/');
     } else {
       word += c;
     }

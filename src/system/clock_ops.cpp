@@ -3,6 +3,7 @@
 // changes the host's.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "machine/machine.h"
 #include "pc/interrupts.h"
@@ -24,7 +25,7 @@ Regs dos_clock(uint8_t function, uint16_t cx = 0, uint16_t dx = 0) {
 // Reads the fields of a date or time: each one or two decimal digits.
 class FieldReader {
  public:
-  explicit FieldReader(std::string text) : text_(std::move(text)) {}
+  explicit FieldReader(std::string_view text) : text_(text) {}
   bool at_end() const { return pos_ >= text_.size(); }
   bool digit_next(size_t ahead = 0) const {
     return pos_ + ahead < text_.size() && text_[pos_ + ahead] >= '0' && text_[pos_ + ahead] <= '9';
@@ -41,7 +42,7 @@ class FieldReader {
   }
 
  private:
-  std::string text_;
+  std::string_view text_;
   size_t pos_ = 0;
 };
 
@@ -91,7 +92,8 @@ void op_time_str() {
 // 810: "D.M.Y" → ; set only when day and month are valid, and DOS refuses
 // dates that do not exist.
 void op_set_date() {
-  FieldReader in(pop_text());
+  std::string text = pop_text();
+  FieldReader in(text);
   int day = in.field();
   in.skip('.');
   int month = in.field();
@@ -104,7 +106,8 @@ void op_set_date() {
 // 811: "H:M:S,hh" → ; seconds and hundredths may be left out; nothing
 // changes unless every field is valid.
 void op_set_time() {
-  FieldReader in(pop_text());
+  std::string text = pop_text();
+  FieldReader in(text);
   int hour = in.field();
   in.skip(':');
   int minute = in.field();
