@@ -53,28 +53,34 @@ from png_pixels import read_png
 
 def forbid_child_processes():
     """A seccomp filter, set in the child before it runs qelrun: fork, vfork
-    and a clone that makes no thread kill the process; clone3 is refused, so
-    that the C library falls back to clone.  Threads and exec stay allowed."""
+    and a clone that makes a new process (one that shares no memory, or
+    one that shares it until it runs another program, as posix_spawn and
+    system do) kill the process; clone3 is refused, so that the C library
+    falls back to clone.  Threads, helpers that share the memory (the
+    sanitizers' own) and exec stay allowed."""
     if platform.system() != 'Linux' or platform.machine() != 'x86_64':
         return
     ld_w_abs, jeq, jset, ret = 0x20, 0x15, 0x45, 0x06
     kill, allow, enosys = 0x80000000, 0x7fff0000, 0x00050000 | 38
-    fork, vfork, clone, clone3, clone_thread = 57, 58, 56, 435, 0x10000
+    fork, vfork, clone, clone3 = 57, 58, 56, 435
+    clone_thread, clone_vfork, clone_vm = 0x10000, 0x4000, 0x100
     prog = [
         (ld_w_abs, 0, 0, 4),                 # 0: the architecture
         (jeq, 1, 0, 0xC000003E),             # 1: x86-64 on to 3
         (ret, 0, 0, allow),                  # 2
         (ld_w_abs, 0, 0, 0),                 # 3: the system call's number
-        (jeq, 7, 0, fork),                   # 4: to 12
-        (jeq, 6, 0, vfork),                  # 5: to 12
+        (jeq, 9, 0, fork),                   # 4: to 14
+        (jeq, 8, 0, vfork),                  # 5: to 14
         (jeq, 2, 0, clone3),                 # 6: to 9
         (jeq, 2, 0, clone),                  # 7: to 10
         (ret, 0, 0, allow),                  # 8
         (ret, 0, 0, enosys),                 # 9
         (ld_w_abs, 0, 0, 16),                # 10: clone's flags
-        (jset, 1, 0, clone_thread),          # 11: a thread on to 13
-        (ret, 0, 0, kill),                   # 12
-        (ret, 0, 0, allow),                  # 13
+        (jset, 3, 0, clone_thread),          # 11: a thread: to 15
+        (jset, 1, 0, clone_vfork),           # 12: to 14
+        (jset, 1, 0, clone_vm),              # 13: a helper in the same memory: to 15
+        (ret, 0, 0, kill),                   # 14
+        (ret, 0, 0, allow),                  # 15
     ]
     code = b''.join(struct.pack('HBBI', *insn) for insn in prog)
     buf = ctypes.create_string_buffer(code)

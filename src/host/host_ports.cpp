@@ -27,10 +27,9 @@ bool host_ports_init(std::string* error) {
     attach_printer(n, printers[n].get());
   }
   for (int n = 0; n < kSerialPorts; n++) {
-    if (const char* s = setting("COM", n)) {
-      lines[n] = make_serial_line("COM" + std::to_string(n + 1), s, error);
-      if (!lines[n]) return false;
-    }
+    const char* s = setting("COM", n);
+    lines[n] = make_serial_line("COM" + std::to_string(n + 1), s ? s : "", error);
+    if (!lines[n]) return false;
     attach_serial(n, lines[n].get());
   }
   return true;

@@ -140,8 +140,22 @@ class DeviceLine : public DescriptorLine {
   explicit DeviceLine(int fd) : DescriptorLine(false) { fd_ = fd; }
 };
 
+// A port with nothing behind it: nothing is taken, nothing comes, and a
+// receive waits its time as a real port would.
+class Unconnected : public SerialLine {
+ public:
+  bool send(uint8_t, int) override { return false; }
+  int receive(int wait_ms) override {
+    timespec t{0, long(wait_ms) * 1000000};
+    nanosleep(&t, nullptr);
+    host_turn();
+    return -1;
+  }
+  bool ready() override { return false; }
+};
+
 // A host file that takes what is sent; nothing comes back from it.
-class FileLine : public SerialLine {
+class FileLine : public Unconnected {
  public:
   explicit FileLine(std::string path) : path_(std::move(path)) {}
   ~FileLine() override {
@@ -151,13 +165,6 @@ class FileLine : public SerialLine {
     if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     return fd_ >= 0 && write_fully(fd_, &byte, 1);
   }
-  int receive(int wait_ms) override {
-    timespec t{0, long(wait_ms) * 1000000};
-    nanosleep(&t, nullptr);
-    host_turn();
-    return -1;
-  }
-  bool ready() override { return false; }
 
  private:
   std::string path_;
@@ -272,6 +279,7 @@ bool split_host_port(const std::string& text, std::string* host, std::string* po
 std::unique_ptr<SerialLine> make_serial_line(const std::string& port, const std::string& setting,
                                              std::string* error) {
   std::string host, number;
+  if (setting.empty()) return std::make_unique<Unconnected>();
   if (setting == "pty") {
     auto line = std::make_unique<PtyLine>();
     std::string name;

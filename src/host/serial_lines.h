@@ -8,8 +8,9 @@
 
 namespace qel {
 
-// A line for the setting of serial `port` ("COM1"); null with *error set
-// when the setting cannot be used (a listening port that is taken, say).
+// A line for the setting of serial `port` ("COM1"), or one with nothing
+// connected for an empty setting; null with *error set when the setting
+// cannot be used (a listening port that is taken, say).
 std::unique_ptr<SerialLine> make_serial_line(const std::string& port, const std::string& setting,
                                              std::string* error);
 

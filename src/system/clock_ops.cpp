@@ -46,18 +46,6 @@ class FieldReader {
   size_t pos_ = 0;
 };
 
-// The text of the string in the top slot, which is dropped and released.
-std::string pop_text() {
-  FarPtr s = pop_far();
-  std::string text;
-  {
-    StringBytes bytes(s);
-    text.assign(bytes.view());
-  }
-  ReleaseTemp(s);
-  return text;
-}
-
 // An optional field: `absent` when the text ends before it.
 int optional_field(FieldReader& in, int absent) { return in.at_end() ? absent : in.field(); }
 
@@ -92,7 +80,7 @@ void op_time_str() {
 // 810: "D.M.Y" → ; set only when day and month are valid, and DOS refuses
 // dates that do not exist.
 void op_set_date() {
-  std::string text = pop_text();
+  std::string text = pop_string_copy();
   FieldReader in(text);
   int day = in.field();
   in.skip('.');
@@ -106,7 +94,7 @@ void op_set_date() {
 // 811: "H:M:S,hh" → ; seconds and hundredths may be left out; nothing
 // changes unless every field is valid.
 void op_set_time() {
-  std::string text = pop_text();
+  std::string text = pop_string_copy();
   FieldReader in(text);
   int hour = in.field();
   in.skip(':');

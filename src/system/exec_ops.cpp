@@ -24,17 +24,6 @@ constexpr uint16_t kExecFcb1 = kExecTail + 128, kExecFcb2 = kExecFcb1 + 16;
 constexpr size_t kMaxCommand = 123;  // with "/c ", the length byte and CR: the 128 bytes of a tail
 constexpr size_t kMaxName = 126;
 
-std::string pop_text(size_t max) {
-  FarPtr s = pop_far();
-  std::string text;
-  {
-    StringBytes bytes(s);
-    text.assign(bytes.view().substr(0, max));
-  }
-  ReleaseTemp(s);
-  return text;
-}
-
 // 4B00h on `name` with the tail text: the word 4Dh reports, or the DOS
 // error code negated.
 int32_t load_and_execute(const std::string& name, const std::string& tail) {
@@ -76,7 +65,7 @@ char switch_character() {
 
 // 655: command → the interpreter's exit status, or -1 when it cannot run.
 void op_run_command() {
-  std::string command = pop_text(kMaxCommand + 1);
+  std::string command = pop_string_copy(kMaxCommand + 1);
   std::string interpreter;
   if (!environment_value(peek16(dos_current_psp(), kPspEnvironment), "COMSPEC", &interpreter) ||
       command.size() > kMaxCommand || interpreter.size() > kMaxName) {
@@ -91,8 +80,8 @@ void op_run_command() {
 // 1019: path, tail → termination type × 256 + exit code, or the DOS error
 // code − 256 when DOS cannot run the file.
 void op_exec_program() {
-  std::string tail = pop_text(kMaxName);
-  std::string path = pop_text(kMaxName);
+  std::string tail = pop_string_copy(kMaxName);
+  std::string path = pop_string_copy(kMaxName);
   int32_t result = load_and_execute(path, tail);
   push_int(result < 0 ? -result - 256 : result);
 }
