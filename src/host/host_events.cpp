@@ -80,6 +80,7 @@ void host_events_start() {
 
 void host_poll() {
   deliver_host_signals();
+  host_check_close();  // at once: a close during a child program stops its parent too
   if (clock_counts_statements()) {
     if (--statements_to_count) return;
     statements_to_count = clock_statement_batch();

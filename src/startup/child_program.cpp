@@ -9,13 +9,14 @@ namespace qel {
 namespace {
 
 // The parent's state, given back however the child ends.  A break that
-// came while the child ran stays pending.
+// came while the child ran stays pending, and the host gets its turn at
+// the parent's next statement (a window closed meanwhile ends it too).
 struct ParentAside {
   RunTimeState state = keep_run_time_aside();
   uint8_t events = pending_events;
   ~ParentAside() {
     state.restore();
-    pending_events = uint8_t(events | (pending_events & EV_BREAK));
+    pending_events = uint8_t(events | (pending_events & EV_BREAK) | EV_HOST);
   }
 };
 
