@@ -156,6 +156,9 @@ void start_run_time(bool first) {
   line_input_init();
   // 9. Expanded memory is detected here once it exists.
   link_scratch_seg = far_alloc(kLinkScratchSize);
+  // Without its stack the machine cannot run at all (a child of this system
+  // may find little memory left); the run ends reporting it.
+  if (!M.stack_seg) raise(kErrOutOfMemory);
 }
 
 // Whatever ends the run, every byte written reaches its file and the
@@ -171,7 +174,12 @@ int run(const std::string& program, bool first) {
   first_program = program;
   first_loaded = false;
   try {
-    start_run_time(first);
+    try {
+      start_run_time(first);
+    } catch (const RunError& e) {
+      last_run_error = e.code;
+      first_loaded = true;
+    }
     for (;;) {
       try {  // exit_point and error_point
         load_or_report();
