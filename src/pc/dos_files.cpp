@@ -13,6 +13,8 @@
 #include "pc/dos_console.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_names.h"
+#include "pc/printer_ports.h"
+#include "pc/serial_ports.h"
 #include "pc/dos_services.h"
 
 namespace qel {
@@ -160,12 +162,16 @@ void fn_read(Regs& r) {
   r.set_carry(false);
 }
 
-// Standard output and standard error are the console.
-void write_console(Regs& r) {
+// Standard output and standard error are the console, handle 3 the first
+// serial port (AUX) and handle 4 the first printer (PRN).
+void write_standard_device(Regs& r) {
   std::vector<uint8_t> buf(r.cx);
   read_block(r.ds, r.dx, buf.data(), buf.size());
-  console_write(buf.data(), buf.size());
-  r.ax = r.cx;
+  size_t done = buf.size();
+  if (r.bx == 3) done = serial_device_write(0, buf.data(), buf.size());
+  else if (r.bx == 4) done = printer_device_write(0, buf.data(), buf.size());
+  else console_write(buf.data(), buf.size());
+  r.ax = uint16_t(done);
   r.set_carry(false);
 }
 
@@ -174,7 +180,7 @@ void write_console(Regs& r) {
 void fn_write(Regs& r) {
   Handle* h = handle_of(r.bx);
   if (!h) return dos_fail(r, kDosInvalidHandle);
-  if (h->kind == Kind::kStandard && (r.bx == 1 || r.bx == 2)) return write_console(r);
+  if (h->kind == Kind::kStandard && r.bx >= 1) return write_standard_device(r);
   if (h->kind == Kind::kStandard || h->access == 0) return dos_fail(r, kDosAccessDenied);
   if (h->kind == Kind::kNull) {
     r.ax = r.cx;

@@ -10,16 +10,8 @@ namespace qel {
 
 namespace {
 
-constexpr uint8_t kPrinterFailed = kPrinterTimeOut | kPrinterIoError | kPrinterOutOfPaper;
-
 // Sends one byte as a program would, through the vector of 17h.
-bool print_byte(uint8_t byte) {
-  Regs r;
-  r.ax = byte;
-  r.dx = 0;
-  call_interrupt(0x17, r);
-  return !(r.ah() & kPrinterFailed);
-}
+bool print_byte(uint8_t byte) { return printer_device_write(0, &byte, 1) == 1; }
 
 void int05(Regs&) {
   const ScanFormat& format = video_card().format;

@@ -30,6 +30,17 @@ void int17(Regs& r) {
 
 void attach_printer(int port, PrinterSink* sink) { sinks[port] = sink; }
 
+size_t printer_device_write(uint16_t port, const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    Regs r;
+    r.ax = bytes[i];
+    r.dx = port;
+    call_interrupt(0x17, r);
+    if (r.ah() & (kPrinterTimeOut | kPrinterIoError | kPrinterOutOfPaper)) return i;
+  }
+  return count;
+}
+
 void printer_ports_init() {
   for (int i = 0; i < kPrinterPorts; i++) {
     poke16(kBiosDataSeg, uint16_t(kBdaPrinterPorts + 2 * i), kPortAddresses[i]);

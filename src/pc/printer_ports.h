@@ -5,6 +5,7 @@
 // with none takes every byte and throws it away, so output never hangs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qel {
@@ -32,6 +33,10 @@ class PrinterSink {
 void printer_ports_init();
 // Puts `sink` (owned by the caller; null for none) behind port 0..3.
 void attach_printer(int port, PrinterSink* sink);
+
+// DOS's printer devices (PRN, LPTn) over interrupt 17h: the bytes taken
+// before the printer reported an error.
+size_t printer_device_write(uint16_t port, const uint8_t* bytes, size_t count);
 
 // Print screen (05h): the text page shown goes to printer 0 through
 // interrupt 17h, each row's characters followed by CR LF; a graphics mode

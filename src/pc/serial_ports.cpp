@@ -38,6 +38,17 @@ void int14(Regs& r) {
 
 void attach_serial(int port, SerialLine* line) { lines[port] = line; }
 
+size_t serial_device_write(uint16_t port, const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    Regs r;
+    r.ax = uint16_t(0x0100 | bytes[i]);
+    r.dx = port;
+    call_interrupt(0x14, r);
+    if (r.ah() & kSerialTimeOut) return i;
+  }
+  return count;
+}
+
 void serial_ports_init() {
   for (int i = 0; i < kSerialPorts; i++) {
     poke16(kBiosDataSeg, uint16_t(kBdaSerialPorts + 2 * i), kPortAddresses[i]);

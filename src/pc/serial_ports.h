@@ -6,6 +6,7 @@
 // (speed, parity) are taken and change nothing on the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qel {
@@ -36,5 +37,9 @@ class SerialLine {
 void serial_ports_init();
 // Puts `line` (owned by the caller; null for none) behind port 0..3.
 void attach_serial(int port, SerialLine* line);
+
+// DOS's serial devices (AUX, COMn) over interrupt 14h: the bytes sent
+// before the port timed out.
+size_t serial_device_write(uint16_t port, const uint8_t* bytes, size_t count);
 
 }  // namespace qel
