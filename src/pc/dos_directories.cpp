@@ -270,7 +270,7 @@ void fn_find_next(Regs& r) {
 FarPtr dos_dta() { return dta; }
 
 void dos_directory_services_init() {
-  dta = far_ptr(kPspSeg, kPspTailLength);  // the run time's PSP, the first process
+  dta = far_ptr(kPspSeg, kPspTailLength);
   search_dirs.clear();
   search_dir_numbers.clear();
   set_dos_function(0x0E, fn_select_drive);

@@ -40,7 +40,6 @@ uint16_t dos_error_for(int host_errno);
 void pack_dos_time(time_t t, uint16_t* date, uint16_t* time);
 time_t unpack_dos_time(uint16_t date, uint16_t time);
 
-
 // The current disk transfer area.
 FarPtr dos_dta();
 
