@@ -9,6 +9,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "pc/bios_data.h"
+#include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/pc_boot.h"
 #include "pc/printer_ports.h"
@@ -39,6 +40,17 @@ struct ScriptedPrinter : PrinterSink {
   uint8_t status() override {
     if (++polls == break_at) pending_events = uint8_t(pending_events | EV_BREAK);
     if (busy_left > 0) return busy_left--, kPrinterSelected;
+    return kPrinterReady;
+  }
+};
+
+// Takes `room` bytes, then reports it is out of paper.
+struct PaperOut : PrinterSink {
+  std::string taken;
+  size_t room = 0;
+  uint8_t send(uint8_t byte) override {
+    if (taken.size() >= room) return kPrinterOutOfPaper | kPrinterSelected;
+    taken += char(byte);
     return kPrinterReady;
   }
 };
@@ -120,6 +132,25 @@ TEST_F(DevicePorts, SerialTimeOutRaises58AndAReadEndsOnABreak) {
   EXPECT_EQ(read_port_device(kDeviceCom1), '\n');
   EXPECT_EQ(serial_receive(kDeviceCom1), -1);
   EXPECT_EQ(read_port_device(kDeviceLpt1), '\n');
+}
+
+TEST_F(DevicePorts, PrintScreenSendsTheTextPageAndStopsAtAPrinterError) {
+  PaperOut paper;
+  paper.room = 100000;
+  attach_printer(0, &paper);
+  poke16(0xB800, 0, 0x0741);  // "A" at the top left
+  Regs r;
+  call_interrupt(0x05, r);
+  EXPECT_EQ(paper.taken.size(), 25u * 82);
+  EXPECT_EQ(paper.taken.substr(0, 1), "A");
+  EXPECT_EQ(paper.taken.substr(80, 2), "\r\n");
+  EXPECT_EQ(peek8(kPrintScreenStatusSeg, 0), 0);
+  paper.taken.clear();
+  paper.room = 10;
+  call_interrupt(0x05, r);
+  EXPECT_EQ(paper.taken.size(), 10u);
+  EXPECT_EQ(peek8(kPrintScreenStatusSeg, 0), 0xFF);
+  attach_printer(0, nullptr);
 }
 
 }  // namespace
