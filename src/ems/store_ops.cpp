@@ -10,6 +10,7 @@
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "pc/ems_manager.h"
 #include "system/file_names.h"
 #include "values/string_heap.h"
@@ -17,6 +18,7 @@
 namespace qel {
 
 Store store;
+KEPT_WITH_THE_RUN(store);
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The run time's four helpers for memory from DOS: blocks of whole
 // paragraphs, addressed by their segment (offset 0).  0 is the null block.
+// Every block they give is marked as the run time's own (pc/dos_memory.h).
 #pragma once
 
 #include <cstdint>

@@ -2,12 +2,14 @@
 #include "machine/dispatch.h"
 #include "machine/far_memory.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "matrix/matrix.h"
 #include "values/arrays.h"
 
 namespace qel {
 
 int matrix_base = 1;
+KEPT_WITH_THE_RUN(matrix_base);
 
 void reset_matrix_base() { matrix_base = 1; }
 

@@ -215,10 +215,12 @@ bool find_entry(const DosPath& dir, std::string_view typed, DirEntry* entry) {
 const std::vector<std::string>& drive_cwd(int drive) { return drives[drive].cwd; }
 void set_drive_cwd(int drive, std::vector<std::string> dirs) { drives[drive].cwd = std::move(dirs); }
 
-std::string drive_cwd_text(int drive) {
+namespace {
+// The DOS names of host directories from a drive's root, joined by "\".
+std::string dos_form(int drive, const std::vector<std::string>& host_names) {
   std::string text;
   std::vector<std::string> walked;
-  for (const auto& host : drives[drive].cwd) {
+  for (const auto& host : host_names) {
     std::string shown;
     for (auto& e : list_directory(drive, host_dir_of(drive, walked)))
       if (e.host == host) shown = e.dos;
@@ -228,6 +230,29 @@ std::string drive_cwd_text(int drive) {
     walked.push_back(host);
   }
   return text;
+}
+}  // namespace
+
+std::string drive_cwd_text(int drive) { return dos_form(drive, drives[drive].cwd); }
+
+bool host_to_dos_path(const std::string& host, std::string* dos) {
+  std::string path;
+  if (!canonical(host, &path)) return false;
+  int best = -1;
+  for (int d = 0; d < kDriveCount; d++)
+    if (drives[d].mounted && inside(drives[d].root, path) && (best < 0 || drives[d].root.size() > drives[best].root.size()))
+      best = d;
+  if (best < 0) return false;
+  std::vector<std::string> names;
+  size_t at = drives[best].root == "/" ? 1 : drives[best].root.size() + 1;
+  while (at < path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    names.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  *dos = std::string(1, char('A' + best)) + ":\\" + dos_form(best, names);
+  return true;
 }
 
 }  // namespace qel

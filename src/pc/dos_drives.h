@@ -22,6 +22,7 @@ enum DosError : uint16_t {
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
   kDosOutOfMemory = 8,
+  kDosBadFormat = 11,
   kDosInvalidDrive = 15,
   kDosCurrentDirectory = 16,
   kDosNotSameDevice = 17,
@@ -78,6 +79,9 @@ const std::vector<std::string>& drive_cwd(int drive);
 void set_drive_cwd(int drive, std::vector<std::string> dirs);
 // Its DOS form without drive and leading backslash ("" at the root).
 std::string drive_cwd_text(int drive);
+// The DOS path (C:\GAMES\RUN.QEL) of a host file or directory on a
+// mounted drive; false when no drive holds it.
+bool host_to_dos_path(const std::string& host, std::string* dos);
 
 std::string join_host(const std::string& dir, const std::string& name);
 std::string host_dir_of(int drive, const std::vector<std::string>& dirs);

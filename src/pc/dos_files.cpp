@@ -12,8 +12,11 @@
 #include <ctime>
 #include <vector>
 
+#include "pc/dos_console.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_names.h"
+#include "pc/printer_ports.h"
+#include "pc/serial_ports.h"
 #include "pc/dos_services.h"
 
 namespace qel {
@@ -190,11 +193,25 @@ void fn_read(Regs& r) {
   r.set_carry(false);
 }
 
+// Standard output and standard error are the console, handle 3 the first
+// serial port (AUX) and handle 4 the first printer (PRN).
+void write_standard_device(Regs& r) {
+  std::vector<uint8_t> buf(r.cx);
+  read_block(r.ds, r.dx, buf.data(), buf.size());
+  size_t done = buf.size();
+  if (r.bx == 3) done = serial_device_write(0, buf.data(), buf.size());
+  else if (r.bx == 4) done = printer_device_write(0, buf.data(), buf.size());
+  else console_write(buf.data(), buf.size());
+  r.ax = uint16_t(done);
+  r.set_carry(false);
+}
+
 // 40h: CX bytes from DS:DX; AX the count written.  CX = 0 cuts or extends
 // the file to the current position.
 void fn_write(Regs& r) {
   Handle* h = handle_of(r.bx);
   if (!h) return dos_fail(r, kDosInvalidHandle);
+  if (h->kind == Kind::kStandard && r.bx >= 1) return write_standard_device(r);
   if (h->kind == Kind::kStandard || h->access == 0) return dos_fail(r, kDosAccessDenied);
   if (h->kind == Kind::kNull) {
     r.ax = r.cx;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pc/interrupts.h"
+#include "pc/pc_clock.h"
 
 namespace qel {
 
@@ -38,12 +39,6 @@ uint16_t dos_error_for(int host_errno);
 // Directory-entry forms of a host time (local time; clamped to 1980-2107).
 void pack_dos_time(time_t t, uint16_t* date, uint16_t* time);
 time_t unpack_dos_time(uint16_t date, uint16_t time);
-
-// The DOS clock: the host clock plus whatever the program set (2Bh, 2Dh).
-struct DosClock {
-  int year, month, day, weekday, hour, minute, second, hundredths;
-};
-DosClock dos_clock_now();
 
 // The current disk transfer area.
 FarPtr dos_dta();

@@ -5,6 +5,7 @@
 #include "machine/data_segment.h"
 #include "machine/dos_file.h"
 #include "machine/far_memory.h"
+#include "machine/run_time_state.h"
 #include "pc/dos_calls.h"
 #include "pc/ems_manager.h"
 #include "pc/interrupts.h"
@@ -20,6 +21,7 @@ constexpr size_t kSwapNameRoom = 144;
 constexpr size_t kUniqueNameBytes = 13;
 
 std::string swap_directory;
+KEPT_WITH_THE_RUN(swap_directory);
 DosFile swap_file;
 
 uint8_t ems_call(Regs& r) {

@@ -6,6 +6,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "pc/dos_calls.h"
+#include "pc/dos_exec.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/psp.h"
@@ -86,10 +87,10 @@ void list_files(bool full) {
       error = doscall::find_next();
     }
   } catch (...) {
-    doscall::set_dta(far_ptr(kPspSeg, kPspTailLength));
+    doscall::set_dta(far_ptr(dos_current_psp(), kPspTailLength));
     throw;
   }
-  doscall::set_dta(far_ptr(kPspSeg, kPspTailLength));
+  doscall::set_dta(far_ptr(dos_current_psp(), kPspTailLength));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/run_time_state.h"
 #include "startup/symbol_tables.h"
 #include "values/arrays.h"
 #include "values/string_heap.h"
@@ -11,6 +12,7 @@
 namespace qel {
 
 int16_t array_lower_bound = 0;
+KEPT_WITH_THE_RUN(array_lower_bound);
 
 namespace {
 
