@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "pc/bios_data.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
@@ -15,6 +16,7 @@
 namespace qel {
 
 ScreenState screen;
+KEPT_WITH_THE_RUN(screen);
 
 namespace {
 
