@@ -19,57 +19,6 @@ namespace qel {
 enum ArgType : uint8_t { kArgReal = 0, kArgInt = 1, kArgFlag = 2, kArgWord = 3, kArgByte = 4, kArgString = 5 };
 constexpr int kMaxExpressionSlots = 300;
 
-// A call through table M, T or U (operands: entry, argument count): a
-// defined procedure or function with the declared number of arguments and
-// room on the stack.  The return frame and the callee's local storage,
-// filled with 2-byte fillers, go on the control stack.  (The new frame
-// stays below the processor stack, so it never runs past the segment end.)
-template <int Table, bool CountsSlots>
-struct Call {
-  template <class Mem, class Operands>
-  [[gnu::always_inline]] static Outcome run(HotRegs& r, Operands at) {
-    uint16_t symbol = at.word(0);
-    int args = int16_t(at.word(1));
-    if (!table_holds(Table, symbol, 4) || (CountsSlots && r.value_stack_depth() >= kMaxExpressionSlots))
-      return Outcome::kOutOfReach;
-    FarPtr target = Mem::peek32(table_seg(Table), symbol);
-    uint16_t seg = far_seg(target), entry = far_off(target);
-    if (seg == 0 || entry < 4) return Outcome::kOutOfReach;
-    int declared = int16_t(Mem::peek16(seg, uint16_t(entry - 4)));
-    int16_t locals = int16_t(Mem::peek16(seg, uint16_t(entry - 2)));
-    uint16_t frame = M.csp;
-    uint32_t top = uint32_t(frame) + kReturnFrameSize + uint32_t(locals < 0 ? -locals : 0);
-    if (declared != args || top + kCallMargin > M.sp) return Outcome::kOutOfReach;
-    Mem::poke16(M.stack_seg, frame, at.after(2));
-    Mem::poke16(M.stack_seg, uint16_t(frame + 2), M.code_seg);
-    Mem::poke16(M.stack_seg, uint16_t(frame + 4), kTagReturnFrame);
-    fill_locals<Mem>(uint16_t(frame + kReturnFrameSize), top);
-    M.csp = uint16_t(top);
-    M.code_seg = seg;
-    M.code = memory + linear(seg, 0);
-    r.ip = entry;
-    M.statement_csp = M.procedure_base = M.csp;
-    M.current_statement = entry;
-    return Outcome::kJumped;
-  }
-
-  // Filler words of value 2 from `from` up to `to`, four to a store where
-  // they can be.  (Vectorised or unrolled, the loop would cost every call
-  // saved registers.)
-  template <class Mem>
-  [[gnu::always_inline]] static void fill_locals(uint32_t from, uint32_t to) {
-#if defined(__clang__)
-#pragma clang loop vectorize(disable) interleave(disable) unroll(disable)
-#endif
-    for (; from + 8 <= to; from += 8) Mem::poke64(M.stack_seg, uint16_t(from), 0x0002000200020002);
-    if (from + 4 <= to) Mem::poke32(M.stack_seg, uint16_t(from), 0x00020002), from += 4;
-    if (from < to) Mem::poke16(M.stack_seg, uint16_t(from), kTagFiller);
-  }
-};
-template <> struct Step<Op::OP_CALL> : Call<TABLE_M, false> {};
-template <> struct Step<Op::OP_CALL_FN> : Call<TABLE_T, true> {};
-template <> struct Step<Op::OP_CALL_FN_STR> : Call<TABLE_U, true> {};
-
 // The return: value slots, fillers and FOR records above the frame are
 // dropped; anything else (references, strings, arrays, a stack without a
 // frame) is left to the plain return.
@@ -138,12 +87,15 @@ enum class Param { Real, Int, Word, Byte, Flag };
 // An integer argument of any integer type, widened as its type says.
 template <class Mem>
 [[gnu::always_inline]] inline int32_t integer_argument(uint8_t type, Far address) {
+  if (type == kArgInt) [[likely]]
+    return int32_t(Mem::peek32(address));
   switch (type) {
-    case kArgInt: return int32_t(Mem::peek32(address));
     case kArgWord: return int16_t(Mem::peek16(address));
     case kArgByte: return Mem::peek8(address);
     case kArgFlag: return Mem::peek8(address) ? -1 : 0;
-    default: return real_to_int(Mem::peek64(address));  // (the full form's)
+    default:  // a real: the full form's (the inline form has left it out)
+      if constexpr (Mem::inline_form) return 0;
+      else return real_to_int(Mem::peek64(address));
   }
 }
 
@@ -194,6 +146,56 @@ template <> struct Step<Op::OP_PARAM_INT> : ValueParameter<Param::Int> {};
 template <> struct Step<Op::OP_PARAM_WORD> : ValueParameter<Param::Word> {};
 template <> struct Step<Op::OP_PARAM_BYTE> : ValueParameter<Param::Byte> {};
 template <> struct Step<Op::OP_PARAM_FLAG> : ValueParameter<Param::Flag> {};
+
+// A call through table M, T or U (operands: entry, argument count): a
+// defined procedure or function with the declared number of arguments and
+// room on the stack.  The return frame and the callee's local storage,
+// filled with 2-byte fillers, go on the control stack.  (The new frame
+// stays below the processor stack, so it never runs past the segment end.)
+template <int Table, bool CountsSlots>
+struct Call {
+  template <class Mem, class Operands>
+  [[gnu::always_inline]] static Outcome run(HotRegs& r, Operands at) {
+    uint16_t symbol = at.word(0);
+    int args = int16_t(at.word(1));
+    if (!table_holds(Table, symbol, 4) || (CountsSlots && r.value_stack_depth() >= kMaxExpressionSlots))
+      return Outcome::kOutOfReach;
+    FarPtr target = Mem::peek32(table_seg(Table), symbol);
+    uint16_t seg = far_seg(target), entry = far_off(target);
+    if (seg == 0 || entry < 4) return Outcome::kOutOfReach;
+    int declared = int16_t(Mem::peek16(seg, uint16_t(entry - 4)));
+    int16_t locals = int16_t(Mem::peek16(seg, uint16_t(entry - 2)));
+    uint16_t frame = M.csp;
+    uint32_t top = uint32_t(frame) + kReturnFrameSize + uint32_t(locals < 0 ? -locals : 0);
+    if (declared != args || top + kCallMargin > M.sp) return Outcome::kOutOfReach;
+    Mem::poke32(M.stack_seg, frame, at.after(2) | uint32_t(M.code_seg) << 16);  // return offset, code block
+    Mem::poke16(M.stack_seg, uint16_t(frame + 4), kTagReturnFrame);
+    fill_locals<Mem>(uint16_t(frame + kReturnFrameSize), top);
+    M.csp = uint16_t(top);
+    M.code_seg = seg;
+    M.code = memory + linear(seg, 0);
+    r.ip = entry;
+    M.statement_csp = M.procedure_base = M.csp;
+    M.current_statement = entry;
+    return Outcome::kJumped;
+  }
+
+  // Filler words of value 2 from `from` up to `to`, four to a store where
+  // they can be.  (Vectorised or unrolled, the loop would cost every call
+  // saved registers.)
+  template <class Mem>
+  [[gnu::always_inline]] static void fill_locals(uint32_t from, uint32_t to) {
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable) unroll(disable)
+#endif
+    for (; from + 8 <= to; from += 8) Mem::poke64(M.stack_seg, uint16_t(from), 0x0002000200020002);
+    if (from + 4 <= to) Mem::poke32(M.stack_seg, uint16_t(from), 0x00020002), from += 4;
+    if (from < to) Mem::poke16(M.stack_seg, uint16_t(from), kTagFiller);
+  }
+};
+template <> struct Step<Op::OP_CALL> : Call<TABLE_M, false> {};
+template <> struct Step<Op::OP_CALL_FN> : Call<TABLE_T, true> {};
+template <> struct Step<Op::OP_CALL_FN_STR> : Call<TABLE_U, true> {};
 
 // The handler of an opcode made from its step, whose plain routine does
 // what the step leaves out of its reach (and is its planar form).

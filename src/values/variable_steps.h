@@ -27,13 +27,16 @@ inline int32_t flag_value(uint8_t b) { return b ? -1 : 0; }
 
 // Step of opcode OP and its local twin OP_LOCAL, running BODY on the
 // U-sized variable `var` and the registers `r`.
-#define VARIABLE_STEP(OP, table, U, body)                                           \
+#define VARIABLE_STEP(OP, table, U, body) VARIABLE_STEP_THAT(OP, table, U, true, body)
+// The same for an opcode that only takes the variable's address.
+#define ADDRESS_STEP(OP, table) VARIABLE_STEP_THAT(OP, table, uint8_t, false, r.push_far(var))
+#define VARIABLE_STEP_THAT(OP, table, U, accesses, body)                             \
   template <bool Local>                                                             \
   struct OP##_STEP {                                                                \
     template <class Mem, class Operands>                                            \
     [[gnu::always_inline]] static Outcome run([[maybe_unused]] HotRegs& r, Operands at) { \
       Far var = variable<table, Local>(at);                                         \
-      if (Mem::out_of_reach(var, sizeof(U))) return Outcome::kOutOfReach;           \
+      if (accesses && Mem::out_of_reach(var, sizeof(U))) return Outcome::kOutOfReach; \
       body;                                                                         \
       return Outcome::kNext;                                                        \
     }                                                                               \
@@ -56,7 +59,7 @@ VARIABLE_STEP(OP_OR_INT_VAR, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, up
 VARIABLE_STEP(OP_XOR_INT_VAR, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::bit_xor>(r, var)))
 VARIABLE_STEP(OP_SHL_INT_VAR, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::shl>(r, var)))
 VARIABLE_STEP(OP_SHR_INT_VAR, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::shr>(r, var)))
-VARIABLE_STEP(OP_ADDR_INT_VAR, TABLE_B, uint32_t, r.push_far(var))
+ADDRESS_STEP(OP_ADDR_INT_VAR, TABLE_B)
 
 // Words (table D).
 VARIABLE_STEP(OP_LOAD_WORD_VAR, TABLE_D, uint16_t, r.push_int(int16_t(Mem::peek16(var))))
@@ -73,7 +76,7 @@ VARIABLE_STEP(OP_OR_WORD_VAR, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, u
 VARIABLE_STEP(OP_XOR_WORD_VAR, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::bit_xor>(r, var)))
 VARIABLE_STEP(OP_SHL_WORD_VAR, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::shl>(r, var)))
 VARIABLE_STEP(OP_SHR_WORD_VAR, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::shr>(r, var)))
-VARIABLE_STEP(OP_ADDR_WORD_VAR, TABLE_D, uint16_t, r.push_far(var))
+ADDRESS_STEP(OP_ADDR_WORD_VAR, TABLE_D)
 
 // Bytes (table E).
 VARIABLE_STEP(OP_LOAD_BYTE_VAR, TABLE_E, uint8_t, r.push_int(Mem::peek8(var)))
@@ -90,7 +93,7 @@ VARIABLE_STEP(OP_OR_BYTE_VAR, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, upd
 VARIABLE_STEP(OP_XOR_BYTE_VAR, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::bit_xor>(r, var)))
 VARIABLE_STEP(OP_SHL_BYTE_VAR, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::shl>(r, var)))
 VARIABLE_STEP(OP_SHR_BYTE_VAR, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::shr>(r, var)))
-VARIABLE_STEP(OP_ADDR_BYTE_VAR, TABLE_E, uint8_t, r.push_far(var))
+ADDRESS_STEP(OP_ADDR_BYTE_VAR, TABLE_E)
 
 // Flags (table C): the stored byte combined with the low byte of top.
 VARIABLE_STEP(OP_LOAD_FLAG_VAR, TABLE_C, uint8_t, r.push_int(flag_value(Mem::peek8(var))))
@@ -100,15 +103,17 @@ VARIABLE_STEP(OP_SET_FLAG_VAR, TABLE_C, uint8_t, Mem::poke8(var, 0xFF))
 VARIABLE_STEP(OP_AND_FLAG_VAR, TABLE_C, uint8_t, (update::apply<Mem, uint8_t, update::bit_and>(r, var)))
 VARIABLE_STEP(OP_OR_FLAG_VAR, TABLE_C, uint8_t, (update::apply<Mem, uint8_t, update::bit_or>(r, var)))
 VARIABLE_STEP(OP_XOR_FLAG_VAR, TABLE_C, uint8_t, (update::apply<Mem, uint8_t, update::bit_xor>(r, var)))
-VARIABLE_STEP(OP_ADDR_FLAG_VAR, TABLE_C, uint8_t, r.push_far(var))
+ADDRESS_STEP(OP_ADDR_FLAG_VAR, TABLE_C)
 
 // Reals (table A) without arithmetic; the updates are in real_variables.cpp.
 VARIABLE_STEP(OP_LOAD_REAL_VAR, TABLE_A, uint64_t, r.push_bits(Mem::peek64(var)))
 VARIABLE_STEP(OP_STORE_REAL_VAR, TABLE_A, uint64_t, Mem::poke64(var, r.pop_bits()))
 VARIABLE_STEP(OP_CLEAR_REAL_VAR, TABLE_A, uint64_t, Mem::poke64(var, 0))
-VARIABLE_STEP(OP_ADDR_REAL_VAR, TABLE_A, uint64_t, r.push_far(var))
+ADDRESS_STEP(OP_ADDR_REAL_VAR, TABLE_A)
 
+#undef ADDRESS_STEP
 #undef VARIABLE_STEP
+#undef VARIABLE_STEP_THAT
 
 // Literal stores: the literal words come first, then the variable pair.
 template <int Table, typename U, bool Local>
