@@ -1,6 +1,6 @@
 #include "host/png_library.h"
 
-#include <dlfcn.h>
+#include "pc/shared_library.h"
 
 namespace qel {
 
@@ -8,14 +8,10 @@ namespace {
 PngLibrary library;
 
 bool open_library() {
-  void* handle = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return false;
-#define QEL_PNG_LOAD(name)                                                                      \
-  library.png_##name = reinterpret_cast<decltype(library.png_##name)>(dlsym(handle, "png_" #name)); \
-  if (!library.png_##name) return false;
-  QEL_PNG_FUNCTIONS(QEL_PNG_LOAD)
+  static SharedLibrary png("libpng16.so.16");
+#define QEL_PNG_LOAD(name) && png.take(library.png_##name, "png_" #name)
+  return png.is_open() QEL_PNG_FUNCTIONS(QEL_PNG_LOAD);
 #undef QEL_PNG_LOAD
-  return true;  // (the handle stays open for the rest of the process)
 }
 }  // namespace
 

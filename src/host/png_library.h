@@ -13,7 +13,7 @@ namespace qel {
 // The functions of libpng the screenshots use, by their names:
 // library->png_write_row(...) calls png_write_row.
 struct PngLibrary {
-#define QEL_PNG_MEMBER(name) decltype(&png_##name) png_##name;
+#define QEL_PNG_MEMBER(name) decltype(&::png_##name) png_##name;
   QEL_PNG_FUNCTIONS(QEL_PNG_MEMBER)
 #undef QEL_PNG_MEMBER
 };

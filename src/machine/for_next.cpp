@@ -148,21 +148,17 @@ FOR_NEXT_PAIR(op_for_real_step, for_real_step)
 #undef FOR_NEXT_PAIR
 
 // The NEXT opcodes, from their steps (machine/for_next_steps.h).
-#define NEXT_PAIR(name, op)                 \
-  STEP_MEMORY_HANDLER(name, Op::op)        \
-  STEP_MEMORY_HANDLER(name##_local, Op::op##_LOCAL)
-NEXT_PAIR(op_next_int, OP_NEXT_INT)
-NEXT_PAIR(op_next_int_down, OP_NEXT_INT_DOWN)
-NEXT_PAIR(op_next_int_step, OP_NEXT_INT_STEP)
-NEXT_PAIR(op_next_word, OP_NEXT_WORD)
-NEXT_PAIR(op_next_word_down, OP_NEXT_WORD_DOWN)
-NEXT_PAIR(op_next_word_step, OP_NEXT_WORD_STEP)
-NEXT_PAIR(op_next_byte, OP_NEXT_BYTE)
-NEXT_PAIR(op_next_byte_down, OP_NEXT_BYTE_DOWN)
-NEXT_PAIR(op_next_byte_step, OP_NEXT_BYTE_STEP)
-NEXT_PAIR(op_next_real, OP_NEXT_REAL)
-NEXT_PAIR(op_next_real_down, OP_NEXT_REAL_DOWN)
-NEXT_PAIR(op_next_real_step, OP_NEXT_REAL_STEP)
-#undef NEXT_PAIR
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_int, OP_NEXT_INT)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_int_down, OP_NEXT_INT_DOWN)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_int_step, OP_NEXT_INT_STEP)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_word, OP_NEXT_WORD)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_word_down, OP_NEXT_WORD_DOWN)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_word_step, OP_NEXT_WORD_STEP)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_byte, OP_NEXT_BYTE)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_byte_down, OP_NEXT_BYTE_DOWN)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_byte_step, OP_NEXT_BYTE_STEP)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_real, OP_NEXT_REAL)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_real_down, OP_NEXT_REAL_DOWN)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_next_real_step, OP_NEXT_REAL_STEP)
 
 }  // namespace qel

@@ -56,18 +56,34 @@ std::vector<Instruction> instructions(uint16_t seg, uint16_t length) {
   return list;
 }
 
-// The fused form whose run starts at instruction i, the longest first; -1
-// if none.
-int match(const std::vector<Instruction>& code, size_t i) {
-  int best = -1, best_length = 0;
-  for (int f = 0; f < kFusedCount; f++) {
-    int n = fused_info[f].length();
-    if (n <= best_length || i + n > code.size()) continue;
-    bool same = true;
-    for (int k = 0; k < n && same; k++) same = code[i + k].op == fused_info[f].ops[k];
-    if (same) best = f, best_length = n;
+// Whether fused form f's run starts at instruction i.
+bool matches(const std::vector<Instruction>& code, size_t i, int f) {
+  int n = fused_info[f].length();
+  if (i + n > code.size()) return false;
+  for (int k = 0; k < n; k++)
+    if (code[i + k].op != fused_info[f].ops[k]) return false;
+  return true;
+}
+
+// The fused form to start at each instruction (-1: none), chosen so that
+// the code takes the fewest handlers from each instruction to the end: a
+// run fused early may keep a longer one from starting inside it.
+std::vector<int> choose_forms(const std::vector<Instruction>& code) {
+  size_t n = code.size();
+  std::vector<int> form(n, -1), handlers(n + 1, 0);
+  for (size_t i = n; i-- > 0;) {
+    handlers[i] = 1 + handlers[i + 1];
+    for (int f = 0; f < kFusedCount; f++) {
+      if (!matches(code, i, f)) continue;
+      int through = 1 + handlers[i + fused_info[f].length()];
+      if (through < handlers[i] || (through == handlers[i] && form[i] >= 0 &&
+                                    fused_info[f].length() > fused_info[form[i]].length())) {
+        handlers[i] = through;
+        form[i] = f;
+      }
+    }
   }
-  return best;
+  return form;
 }
 
 uint32_t block_paragraphs(uint16_t length) { return (uint32_t(length) + 2 + 15) / 16; }
@@ -115,8 +131,9 @@ void fuse_code(uint16_t seg, uint16_t length) {
   FusedBlock block{seg, length, {}};
   // The runs first, then the statement markers before them.
   std::vector<uint16_t> run_bytes(code.size(), 0);
+  std::vector<int> forms = choose_forms(code);
   for (size_t i = 0; i < code.size();) {
-    int f = match(code, i);
+    int f = forms[i];
     if (f < 0) {
       i++;
       continue;

@@ -114,6 +114,10 @@ HotRegs single_step(HotRegs entry) {
 #define STEP_MEMORY_HANDLER(name, op) HOT_MEMORY_HANDLER(name, single_step, op)
 #define STEP_HANDLER(name, op) \
   HotRegs name(HotRegs r) { TAIL_CALL(single_step<Full, op>(r)); }
+// The handlers of a global form and its local twin (op and op_LOCAL).
+#define STEP_MEMORY_HANDLERS_AND_LOCAL(name, op) \
+  STEP_MEMORY_HANDLER(name, Op::op)              \
+  STEP_MEMORY_HANDLER(name##_local, Op::op##_LOCAL)
 
 // A step that works on emulated memory through Mem: out of reach unless
 // every one of the accesses named is in reach.

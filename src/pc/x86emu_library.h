@@ -22,7 +22,7 @@ namespace qel {
 // The functions of libx86emu the processor uses, by their names:
 // library->x86emu_run(...) calls x86emu_run.
 struct X86emuLibrary {
-#define QEL_X86EMU_MEMBER(name) decltype(&x86emu_##name) x86emu_##name;
+#define QEL_X86EMU_MEMBER(name) decltype(&::x86emu_##name) x86emu_##name;
   QEL_X86EMU_FUNCTIONS(QEL_X86EMU_MEMBER)
 #undef QEL_X86EMU_MEMBER
 };
