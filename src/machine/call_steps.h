@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "machine/control_stack.h"
 #include "machine/local_slots.h"
@@ -163,8 +164,11 @@ struct Call {
     FarPtr target = Mem::peek32(table_seg(Table), symbol);
     uint16_t seg = far_seg(target), entry = far_off(target);
     if (seg == 0 || entry < 4) return Outcome::kOutOfReach;
-    int declared = int16_t(Mem::peek16(seg, uint16_t(entry - 4)));
-    int16_t locals = int16_t(Mem::peek16(seg, uint16_t(entry - 2)));
+    // The header's last two operands, read as code is read (a code block is
+    // watched memory, out of the inline form's reach only for writes).
+    uint32_t header;
+    std::memcpy(&header, memory + linear(seg, uint16_t(entry - 4)), 4);
+    int declared = int16_t(header), locals = int16_t(header >> 16);
     uint16_t frame = M.csp;
     uint32_t top = uint32_t(frame) + kReturnFrameSize + uint32_t(locals < 0 ? -locals : 0);
     if (declared != args || top + kCallMargin > M.sp) return Outcome::kOutOfReach;
