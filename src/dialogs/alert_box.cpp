@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "dialogs/dialog_input.h"
 #include "dialogs/saved_screen.h"
 #include "machine/dispatch.h"
 #include "machine/hooks.h"
-#include "pc/bios_data.h"
-#include "pc/interrupts.h"
-#include "pc/layout.h"
 #include "pc/memory.h"
 #include "screen/cursor.h"
 #include "screen/frames.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
 
@@ -83,14 +82,25 @@ void reverse_cells(int x1, int y1, int x2, int y2) {
     }
 }
 
-void discard_pending_keys() { poke16(kBiosDataSeg, kBdaKeyHead, peek16(kBiosDataSeg, kBdaKeyTail)); }
+// The box's wait for input: begun once it is drawn, ended (no button
+// held, the pointer hidden) after the screen under it is back, on every
+// way out.
+class AlertInput {
+ public:
+  AlertInput() = default;
+  ~AlertInput() {
+    if (begun_) end_dialog_input();
+  }
+  AlertInput(const AlertInput&) = delete;
+  AlertInput& operator=(const AlertInput&) = delete;
+  void begin() {
+    begin_dialog_input();
+    begun_ = true;
+  }
 
-uint16_t wait_key() {
-  Regs r;
-  r.ax = 0x0000;
-  call_interrupt(0x16, r);
-  return r.ax;
-}
+ private:
+  bool begun_ = false;
+};
 
 int text_mode_alert(const Alert& a, int default_button) {
   int n = screen.columns, rows = screen.rows;
@@ -102,6 +112,7 @@ int text_mode_alert(const Alert& a, int default_button) {
   if (w >= n || lines > 16 || a.buttons.size() > kMaxButtons) return default_button;
   int g = std::max(1, (n - w) / 2), h = std::max(1, (rows - lines) / 2);
 
+  AlertInput input;
   SavedTextScreen saved;
   DrawFrameBox(2, g, h, g + w, h + lines + 2, true);
   for (size_t i = 0; i < a.lines.size(); i++) put_text(g + 2, h + 1 + int(i), a.lines[i]);
@@ -123,6 +134,7 @@ int text_mode_alert(const Alert& a, int default_button) {
   }
   auto toggle = [&](int button) {
     if (button < 1 || button > count) return;
+    HidePointer();
     int x = left[size_t(button - 1)];
     reverse_cells(x + 1, top, x + lw, top + 2);
   };
@@ -130,9 +142,25 @@ int text_mode_alert(const Alert& a, int default_button) {
   toggle(selected);
   SyncCursor();
   flush_host_output();
-  discard_pending_keys();
+  // The button whose frame holds the pointer's cell, 0 for none.
+  auto button_at_pointer = [&]() {
+    int col = mouse_state.mouseX / 8 + 1, row = mouse_state.mouseY / 8 + 1;
+    if (row < top || row > top + 2) return 0;
+    for (int i = 0; i < count; i++)
+      if (col > left[size_t(i)] && col <= left[size_t(i)] + lw) return i + 1;
+    return 0;
+  };
+  input.begin();
   for (;;) {
-    uint16_t key = wait_key();
+    uint16_t key;
+    if (!poll_dialog_input(&key)) {
+      if (left_click()) {
+        if (!a.has_buttons()) return 0;
+        if (int b = button_at_pointer()) return b;
+      }
+      dialog_idle();
+      continue;
+    }
     if (!a.has_buttons()) return 0;
     uint8_t ch = uint8_t(key), scan = uint8_t(key >> 8);
     if (ch == kKeyEnter) return selected;
@@ -154,6 +182,7 @@ int text_mode_alert(const Alert& a, int default_button) {
 
 int ShowAlert(int icon, const std::string& text, int default_button, const std::string& buttons) {
   (void)icon;  // icons are drawn in graphics modes only
+  HidePointer();
   Alert a = parse(text, buttons);
   if (!screen.textMode) not_built("the alert box in graphics modes");
   return text_mode_alert(a, default_button);

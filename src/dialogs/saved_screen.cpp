@@ -3,17 +3,20 @@
 #include "pc/memory.h"
 #include "screen/drivers.h"
 #include "screen/graphics_state.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 
 namespace qel {
 
 SavedTextScreen::SavedTextScreen()
     : window_(screen.text_window()), column_(printColumn), channel_(outputChannel) {
+  HidePointer();
   cells_.resize(size_t(screen.columns) * screen.rows);
   read_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
 }
 
 SavedTextScreen::~SavedTextScreen() {
+  HidePointer();
   write_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
   screen.text_window() = window_;
   printColumn = column_;

@@ -8,6 +8,7 @@
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
+#include "screen/mouse.h"
 
 namespace qel {
 
@@ -85,7 +86,8 @@ void finish_mode_setup(bool graphics) {
   } else {
     fit_text_window();
   }
-  // The mouse is re-initialised here for the new resolution once it exists.
+  InitMouse();
+  if (graphics) SetPointerForm(kFormArrow);  // after the reset, which may bring the driver's own form
   HomeCursor();
 }
 

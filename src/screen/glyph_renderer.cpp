@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/memory.h"
+#include "screen/mouse.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -34,6 +35,7 @@ void DrawGlyphRun(int x, int y, const uint8_t* chars, size_t count) {
   long first = before <= 0 ? 0 : (before + 7) / 8;
   long last = room < 0 ? -1 : std::min(long(count) - 1, room / 8);
   if (r0 > r1 || first > last) return;
+  HidePointer();
   int cells = int(last - first + 1), rows = r1 - r0 + 1;
   std::vector<uint8_t> bits(size_t(cells) * size_t(rows));
   std::vector<uint8_t> masks(static_cast<size_t>(cells));

@@ -5,6 +5,7 @@
 #include "pc/memory.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
+#include "screen/mouse.h"
 
 namespace qel {
 
@@ -19,7 +20,7 @@ void text_init() {
   if (screen.adapter == kAdapterEgaVga) screen.textSegment = screen.mode == 7 ? kMonoTextSeg : kColorTextSeg;
   screen.textMode = 0xFFFF;
   fit_text_window();
-  // The mouse is re-initialised here once it exists.
+  InitMouse();
   HomeCursor();
 }
 

@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
 
@@ -47,6 +48,7 @@ void op_SetColor() {
 }
 
 void ClearScreenArea() {
+  HidePointer();
   if (screen.textMode) {
     uint16_t blank = uint16_t(' ' | screen.attribute << 8);
     for (int cell = 0; cell < screen.columns * screen.rows; cell++) poke16(screen.textSegment, uint16_t(2 * cell), blank);
