@@ -33,9 +33,6 @@ void select_write_step() {
 }
 
 void line_not_built(int, int, int, int) { not_built("line drawing"); }
-void put_image_not_built(FarPtr, int, int, int) { not_built("drawing bit images"); }
-void get_image_not_built(int, int, int, int, FarPtr) { not_built("taking bit images"); }
-uint32_t image_size_not_built(int, int, int, int) { not_built("bit image sizes"); }
 
 SaveSlot save_slot;
 

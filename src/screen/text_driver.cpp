@@ -30,7 +30,7 @@ int no_colour(int, int) { return 0; }
 void no_line(int, int, int, int) {}
 void no_span(int, int, int, uint8_t) {}
 void no_glyphs(const GlyphRun&) {}
-void no_put_image(FarPtr, int, int, int) {}
+void no_put_image(FarPtr, uint16_t, int, int, int) {}
 void no_get_image(int, int, int, int, FarPtr) {}
 uint32_t no_size(int, int, int, int) { return 0; }
 
