@@ -1,6 +1,8 @@
 // Everything that draws runs inside a DrawScope: the mouse pointer off the
 // screen, the driver's hardware prepared, and the hardware's default state
-// back at the end (also when an error leaves the drawing).
+// back at the end (also when an error leaves the drawing).  Scopes nest:
+// the outermost prepares and restores, so a routine that draws can be
+// called from another.  The write mode stays as it is inside a scope.
 #pragma once
 
 #include "screen/pointer.h"
@@ -8,13 +10,17 @@
 
 namespace qel {
 
+inline int draw_scope_depth = 0;
+
 class DrawScope {
  public:
   DrawScope() {
     HidePointer();
-    screen.driver.BeginDraw();
+    if (draw_scope_depth++ == 0) screen.driver.BeginDraw();
   }
-  ~DrawScope() { screen.driver.EndDraw(); }
+  ~DrawScope() {
+    if (--draw_scope_depth == 0) screen.driver.EndDraw();
+  }
   DrawScope(const DrawScope&) = delete;
   DrawScope& operator=(const DrawScope&) = delete;
 };
