@@ -11,6 +11,7 @@
 #include "host/host_events.h"
 #include "host/input_script.h"
 #include "host/key_codes.h"
+#include "host/screen_files.h"
 #include "machine/errors.h"
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
@@ -206,6 +207,7 @@ void host_request_close() { close_requested = true; }
 void host_check_close() {
   if (!close_requested) return;
   close_requested = false;
+  write_screen_files_at_close();
   raise(kErrStopped);
 }
 

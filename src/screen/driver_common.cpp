@@ -1,9 +1,7 @@
 // What the graphics drivers share: the write-mode steps, the save-under
-// slot, the operations that come with the drawing and bit-image stages,
-// and the common end of a mode switch.
+// slot and the common end of a mode switch.
 #include <algorithm>
 
-#include "machine/dispatch.h"
 #include "machine/far_memory.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
@@ -32,9 +30,9 @@ void select_write_step() {
   }
 }
 
-void line_not_built(int, int, int, int) { not_built("line drawing"); }
 
 SaveSlot save_slot;
+
 
 bool grow_save_rect(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
@@ -70,8 +68,10 @@ void finish_mode_setup(bool graphics) {
     screen.colors = 0x000F;
     screen.attribute = 7;
     screen.lineStyle = 0xFFFF;
-    // Line width and ends and the dialog colours are reset here once drawing
-    // and dialogs exist.
+    screen.lineWidth = 1;
+    screen.lineJoin = kJoinBevel;
+    screen.lineCap = kCapNone;
+    std::copy_n(kDialogColorDefaults.begin(), 8, screen.dialogColors.begin());  // entry 8 is kept
     screen.writeMode = kWriteReplace;
     select_write_step();
     std::fill(std::begin(screen.fillPattern), std::end(screen.fillPattern), uint8_t(0xFF));

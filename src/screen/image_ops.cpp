@@ -1,13 +1,14 @@
 // The bit-image opcodes: GrabImage, DrawImage, DrawImageMode and
-// ImageBytes.  Coordinates get the drawing origin; a grab is clipped to the
-// screen, a drawing to the clip rectangle.  Text modes have no images: a
+// ImageBytes.  Coordinates are the low 16 bits of their operands and get
+// the drawing origin; a grab is clipped to the screen, a drawing to the
+// clip rectangle.  Text modes have no images: a
 // grab gives the empty string, a drawing draws nothing.
 #include <algorithm>
 
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "screen/bit_images.h"
-#include "screen/mouse.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 #include "values/string_heap.h"
 
@@ -15,11 +16,7 @@ namespace qel {
 
 namespace {
 
-// A coordinate with the origin added, kept in int range (nothing that far
-// out is on the screen anyway).
-int with_origin(int32_t v, int16_t origin) {
-  return int(std::clamp<int64_t>(int64_t(v) + origin, INT32_MIN / 2, INT32_MAX / 2));
-}
+int with_origin(int32_t v, int16_t origin) { return int16_t(v) + origin; }
 
 // The rectangle an image is taken from: corners ordered, origin added,
 // clipped to the screen; false when nothing of it is on the screen.

@@ -2,7 +2,7 @@
 // attribute 7, with a cursor of its own that lives for the whole run.
 #include "pc/layout.h"
 #include "pc/memory.h"
-#include "screen/mouse.h"
+#include "screen/pointer.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
 

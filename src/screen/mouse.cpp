@@ -9,6 +9,7 @@
 namespace qel {
 
 MouseState mouse_state;
+bool pointerShown = false;
 
 namespace {
 
@@ -43,18 +44,18 @@ void InitMouse() {
     }
   }
   mouse_state.pointerEnabled = 0xFF;
-  mouse_state.pointerShown = 0;
+  pointerShown = false;
 }
 
-void ShowPointer() {
-  if (!mouse_state.mouseInstalled || mouse_state.pointerShown) return;
+void show_pointer_now() {
+  if (!mouse_state.mouseInstalled) return;
   mouse_call(0x01);
-  mouse_state.pointerShown = 1;
+  pointerShown = true;
 }
 
 void hide_pointer_now() {
   mouse_call(0x02);
-  mouse_state.pointerShown = 0;
+  pointerShown = false;
 }
 
 void ReadMouse() {

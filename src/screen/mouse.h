@@ -3,21 +3,22 @@
 // whether it is on the screen, and the pointer forms.
 //
 // Anything that reads or writes screen memory hides the pointer first
-// (HidePointer: a flag test once it is hidden); it comes back only at the
-// next ReadMouse (a mouse opcode, an event poll, a dialog), so a program
-// that draws without reading the mouse shows no pointer.
+// (HidePointer, screen/pointer.h: a flag test once it is hidden); it comes
+// back only at the next ReadMouse (a mouse opcode, an event poll, a
+// dialog), so a program that draws without reading the mouse shows no
+// pointer.
 #pragma once
 
 #include <cstdint>
 
 #include "pc/memory.h"
+#include "screen/pointer.h"
 
 namespace qel {
 
 struct MouseState {
   uint16_t mouseInstalled = 0;  // FFFFh when the last reset found a mouse
-  uint8_t pointerEnabled = 0;   // the program wants the pointer visible
-  uint8_t pointerShown = 0;     // the pointer is on the screen
+  uint8_t pointerEnabled = 0;   // the program wants the pointer visible (pointerShown: it is on the screen)
   int16_t mouseX = 0, mouseY = 0;  // at the last read, in screen pixels (driver units in text modes)
   uint16_t mouseButtons = 0;    // bit 0 left, 1 right, 2 middle
   uint16_t shiftState = 0;      // the BIOS keyboard flags at the last read
@@ -41,13 +42,6 @@ constexpr int kFormArrow = 0, kFormFlatHand = 4;
 // every mode change); the pointer is wanted but stays hidden.  In a
 // graphics mode the form is then the arrow.
 void InitMouse();
-// The pointer on the screen, if there is a mouse (whatever the program
-// wants: dialogs show it while they wait).
-void ShowPointer();
-void hide_pointer_now();
-inline void HidePointer() {
-  if (mouse_state.pointerShown) hide_pointer_now();
-}
 // Shows the pointer if the program wants it, then reads position, buttons
 // and the keyboard flags.
 void ReadMouse();

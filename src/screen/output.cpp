@@ -1,4 +1,4 @@
-#include "screen/mouse.h"
+#include "screen/pointer.h"
 #include "screen/output.h"
 
 #include "machine/hooks.h"

@@ -117,6 +117,7 @@ void CollectFonts() {
 void screen_start_up() {
   screen = ScreenState{};
   mouse_state = MouseState{};
+  pointerShown = false;
   screen.driver = kTextDriver;
   DetectAdapter();
   CollectFonts();

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "machine/machine.h"
-#include "screen/mouse.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 #include "values/string_heap.h"
 

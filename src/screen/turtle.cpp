@@ -14,7 +14,7 @@
 #include "numbers/functions.h"
 #include "numbers/number_text.h"
 #include "numbers/real.h"
-#include "screen/mouse.h"
+#include "screen/draw_scope.h"
 #include "screen/screen_state.h"
 #include "values/string_heap.h"
 
@@ -37,10 +37,9 @@ uint64_t factor(uint64_t scale) { return real_is_zero(scale) ? kRealOne : scale;
 void moved(bool draw) {
   int16_t x = int16_t(real_to_int(turtle.x)), y = int16_t(real_to_int(turtle.y));
   if (draw) {
-    const DriverOps& d = screen.driver;
-    d.BeginDraw();
-    d.DrawLine(x + screen.originX, y + screen.originY, turtle.point_x + screen.originX, turtle.point_y + screen.originY);
-    d.EndDraw();
+    DrawScope scope;  // a thin line, whatever the line width; both ends drawn
+    screen.driver.DrawLine(x + screen.originX, y + screen.originY, turtle.point_x + screen.originX,
+                           turtle.point_y + screen.originY);
   }
   turtle.point_x = x, turtle.point_y = y;
 }
