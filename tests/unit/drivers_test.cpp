@@ -23,6 +23,17 @@ struct ModeCase {
   int colors;
 };
 
+// A mode of every driver family, and of the adapters that have them.
+const ModeCase kEveryMode[] = {{"vga", 0x12, 16}, {"vga", 0x0D, 16},     {"ega", 0x10, 16},
+                               {"vga", 0x13, 256}, {"vga", 0x11, 2},    {"ega-mono", 0x0F, 2},
+                               {"cga", 4, 4},      {"cga", 6, 2},       {"hercules", 0x7F, 2}};
+std::string mode_name(const ::testing::TestParamInfo<ModeCase>& info) {
+  std::string name = std::string(info.param.adapter) + "_mode" + std::to_string(info.param.mode);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
 class Drivers : public ::testing::TestWithParam<ModeCase> {
  protected:
   void SetUp() override {
@@ -193,31 +204,9 @@ TEST_P(DriverImages, StringsOfTheWrongLengthAreNotDrawn) {
   EXPECT_EQ(pixel(20, 1), colour(20, 1, 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDriver, DriverImages,
-                         ::testing::Values(ModeCase{"vga", 0x12, 16}, ModeCase{"vga", 0x0D, 16},
-                                           ModeCase{"ega", 0x10, 16}, ModeCase{"vga", 0x13, 256},
-                                           ModeCase{"vga", 0x11, 2}, ModeCase{"ega-mono", 0x0F, 2},
-                                           ModeCase{"cga", 4, 4}, ModeCase{"cga", 6, 2},
-                                           ModeCase{"hercules", 0x7F, 2}),
-                         [](const auto& info) {
-                           std::string name = std::string(info.param.adapter) + "_mode" + std::to_string(info.param.mode);
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryDriver, DriverImages, ::testing::ValuesIn(kEveryMode), mode_name);
 
-INSTANTIATE_TEST_SUITE_P(EveryDriver, Drivers,
-                         ::testing::Values(ModeCase{"vga", 0x12, 16}, ModeCase{"vga", 0x0D, 16},
-                                           ModeCase{"ega", 0x10, 16}, ModeCase{"vga", 0x13, 256},
-                                           ModeCase{"vga", 0x11, 2}, ModeCase{"ega-mono", 0x0F, 2},
-                                           ModeCase{"cga", 4, 4}, ModeCase{"cga", 6, 2},
-                                           ModeCase{"hercules", 0x7F, 2}),
-                         [](const auto& info) {
-                           std::string name = std::string(info.param.adapter) + "_mode" + std::to_string(info.param.mode);
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryDriver, Drivers, ::testing::ValuesIn(kEveryMode), mode_name);
 
 }  // namespace
 }  // namespace qel
