@@ -1,7 +1,7 @@
-#include "screen/pointer.h"
 #include "screen/output.h"
 
 #include "machine/hooks.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {
