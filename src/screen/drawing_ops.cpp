@@ -75,11 +75,11 @@ void op_Plot() {
   screen.driver.PutPixel(at.x, at.y);
 }
 
+// As Plot, in the colour given; the last point stays where Plot, Line and
+// LineTo left it.
 void op_PlotColor() {
   uint8_t color = uint8_t(pop_int());
-  Xy p = pop_xy();
-  screen.lastPointX = p.x, screen.lastPointY = p.y;
-  Point at = placed(p);
+  Point at = placed(pop_xy());
   if (!in_clip(at)) return;
   uint16_t saved = screen.colors;
   screen.colors = uint16_t((saved & 0xFF00) | color);
