@@ -253,6 +253,9 @@ void hercules_init() {
     fill_block(0xB000, 0, 0, 64000);
     hercules_out(0x3B8, 0x28);
     screen.columns = 80, screen.rows = 25, screen.stride = 160;
+    // Text mode has no pixels: drawing does nothing, as with the text driver.
+    screen.driver = kTextDriver;
+    screen.driver.InitMode = hercules_init;
   }
   set_geometry(0xB000, 348, 90, 2);
   finish_mode_setup(graphics);
