@@ -10,6 +10,7 @@
 #include "host/display.h"
 #include "host/host_events.h"
 #include "host/host_input.h"
+#include "pc/dos_console.h"
 
 namespace qel {
 
@@ -45,11 +46,7 @@ void display_init() {
   // With a script the headless back-end takes its keys from the script alone.
   bool read_stdin = !input_script_active();
   const char* setting = std::getenv("QEL_DISPLAY");
-  std::string want = setting && *setting ? setting : "auto";
-  if (want != "auto" && want != "window" && want != "terminal" && want != "none") {
-    std::fprintf(stderr, "qelrun: QEL_DISPLAY=%s is not known; using auto\n", want.c_str());
-    want = "auto";
-  }
+  std::string want = setting && *setting ? setting : "auto";  // one of the four: checked before the run
   if (want == "window" && !try_window()) {
     std::fprintf(stderr, "qelrun: no window can be opened here; using auto\n");
     want = "auto";
@@ -63,6 +60,8 @@ void display_init() {
     else want = "none";
   }
   if (want == "none") use(make_headless_display(read_stdin), "none");
+  // What DOS writes to the console is screen output too.
+  set_console_listener([](const uint8_t* chars, size_t count) { display().screen_output(chars, count); });
   host_events_start();
 }
 

@@ -117,7 +117,7 @@ void write_screen_files() {
 }
 
 void write_screen_files_at_close() {
-  write_files();
+  if (!written_at_close) write_files();
   written_at_close = true;
 }
 

@@ -10,12 +10,14 @@
 #include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
+#include "machine/run_time_state.h"
 #include "machine/statement_hook.h"
 #include "numbers/functions.h"
 
 namespace qel {
 
 Machine M;
+KEPT_WITH_THE_RUN(M);
 volatile uint8_t pending_events;
 
 #ifdef QEL_CHECK_REGISTERS
@@ -64,7 +66,7 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
   for (auto& h : t) h = table_entry<op_invalid>();
 #define HOT(handler) handler
 #define HOT_MEM(handler) Planar ? handler##_planar : handler
-#define X(num, name, ops, kind, cls, ck, handler) t[num] = table_entry<handler>();
+#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) t[num] = table_entry<handler>();
 #include "machine/opcodes.def"
 #undef X
 #undef HOT_MEM
