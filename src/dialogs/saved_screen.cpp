@@ -2,18 +2,22 @@
 
 #include "pc/memory.h"
 #include "screen/drivers.h"
+#include "screen/fills.h"
 #include "screen/graphics_state.h"
 #include "screen/output.h"
+#include "screen/pointer.h"
 
 namespace qel {
 
 SavedTextScreen::SavedTextScreen()
     : window_(screen.text_window()), column_(printColumn), channel_(outputChannel) {
+  HidePointer();
   cells_.resize(size_t(screen.columns) * screen.rows);
   read_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
 }
 
 SavedTextScreen::~SavedTextScreen() {
+  HidePointer();
   write_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
   screen.text_window() = window_;
   printColumn = column_;
@@ -25,9 +29,12 @@ NeutralDrawingState::NeutralDrawingState() : saved_(screen.graphics_state()) {
   screen.writeMode = kWriteReplace;
   select_write_step();
   screen.lineStyle = 0xFFFF;
+  screen.lineWidth = 1;
+  screen.borderOn = 0;
   screen.textStyle = 0;
+  SetOrigin(0, 0);
   ResetClip();
-  for (uint8_t& row : screen.fillPattern) row = 0xFF;
+  SetFillPattern(kSolidPattern);
 }
 
 NeutralDrawingState::~NeutralDrawingState() {

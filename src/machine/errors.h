@@ -50,6 +50,7 @@ constexpr int kErrEmsEmpty = 25;
 constexpr int kErrEmsTypeMismatch = 26;
 constexpr int kErrEmsBlockTooLarge = 27;
 constexpr int kErrEmsBlockTooSmall = 28;
+constexpr int kErrPolygonTooComplex = 29;
 constexpr int kErrArrayType = 30;
 constexpr int kErrTypeRedefinition = 31;
 constexpr int kErrTypeUndefined = 32;

@@ -1,14 +1,13 @@
 // What the graphics drivers share: the write-mode steps, the save-under
-// slot, the operations that come with the drawing and bit-image stages,
-// and the common end of a mode switch.
+// slot and the common end of a mode switch.
 #include <algorithm>
 
-#include "machine/dispatch.h"
 #include "machine/far_memory.h"
 #include "machine/run_time_state.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
+#include "screen/mouse.h"
 #include "screen/save_area.h"
 
 namespace qel {
@@ -35,13 +34,10 @@ void select_write_step() {
   }
 }
 
-void line_not_built(int, int, int, int) { not_built("line drawing"); }
-void put_image_not_built(FarPtr, int, int, int) { not_built("drawing bit images"); }
-void get_image_not_built(int, int, int, int, FarPtr) { not_built("taking bit images"); }
-uint32_t image_size_not_built(int, int, int, int) { not_built("bit image sizes"); }
 
 SaveSlot save_slot;
 KEPT_WITH_THE_RUN(save_slot);
+
 
 bool grow_save_rect(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
@@ -71,8 +67,10 @@ void finish_mode_setup(bool graphics) {
     screen.colors = 0x000F;
     screen.attribute = 7;
     screen.lineStyle = 0xFFFF;
-    // Line width and ends and the dialog colours are reset here once drawing
-    // and dialogs exist.
+    screen.lineWidth = 1;
+    screen.lineJoin = kJoinBevel;
+    screen.lineCap = kCapNone;
+    std::copy_n(kDialogColorDefaults.begin(), 8, screen.dialogColors.begin());  // entry 8 is kept
     screen.writeMode = kWriteReplace;
     select_write_step();
     std::fill(std::begin(screen.fillPattern), std::end(screen.fillPattern), uint8_t(0xFF));
@@ -84,7 +82,8 @@ void finish_mode_setup(bool graphics) {
   } else {
     fit_text_window();
   }
-  // The mouse is re-initialised here for the new resolution once it exists.
+  InitMouse();
+  if (graphics) SetPointerForm(kFormArrow);  // after the reset, which may bring the driver's own form
   HomeCursor();
 }
 

@@ -10,7 +10,9 @@
 #include "pc/layout.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "screen/bit_images.h"
 #include "screen/drivers.h"
+#include "screen/line_drawing.h"
 #include "screen/save_area.h"
 
 namespace qel {
@@ -79,12 +81,42 @@ int get_pixel(int x, int y) {
   return peek8(layout.segment, uint16_t(layout.row(y) + (pos >> 3))) >> shift & ((1 << layout.bits) - 1);
 }
 
+void get_pixel_row(int x1, int x2, int y, uint8_t* colors) {
+  for (int x = x1; x <= x2; x++) colors[x - x1] = uint8_t(get_pixel(x, y));
+}
+
 // Modes 0Fh and 11h address rows linearly (the other operations use the
 // row function, which InitMode made linear too).
 void put_pixel_linear(int x, int y) {
   write_bits(uint16_t(y * 80 + (x >> 3)), fill(screen.foreground()), uint8_t(0x80 >> (x & 7)));
 }
 int get_pixel_linear(int x, int y) { return peek8(layout.segment, uint16_t(y * 80 + (x >> 3))) >> (7 - (x & 7)) & 1; }
+void get_pixel_row_linear(int x1, int x2, int y, uint8_t* colors) {
+  for (int x = x1; x <= x2; x++) colors[x - x1] = uint8_t(get_pixel_linear(x, y));
+}
+
+// Lines gather the pixels of a byte and combine them with it in one write.
+template <int Bits>
+struct PackedLayout {
+  static constexpr int kBits = Bits;
+  uint16_t row(int y) const { return layout.row(y); }
+  void write(uint16_t off, uint8_t fg, uint8_t bg) const {
+    uint8_t old = peek8(layout.segment, off);
+    uint8_t v = combine_packed(old, fill(screen.foreground()), fg);
+    poke8(layout.segment, off, combine_packed(v, fill(screen.background()), bg));
+  }
+};
+
+template <int Bits>
+void draw_line_bits(int x1, int y1, int x2, int y2) {
+  PackedLayout<Bits> out;
+  ByteSink<PackedLayout<Bits>> sink{out};
+  draw_clipped_line(x1, y1, x2, y2, sink);
+}
+void draw_line(int x1, int y1, int x2, int y2) {
+  if (layout.bits == 1) draw_line_bits<1>(x1, y1, x2, y2);
+  else draw_line_bits<2>(x1, y1, x2, y2);
+}
 
 void draw_span(int x1, int x2, int y, uint8_t pattern) {
   if (x1 > x2) std::swap(x1, x2);
@@ -171,6 +203,20 @@ void restore_under() {
   release_save_slot();
 }
 
+// Bit images: one plane of packed pixels, combined a byte at a time.
+uint8_t image_read(int, int y, int byte) { return peek8(layout.segment, uint16_t(layout.row(y) + byte)); }
+void image_write(int, int y, int byte, uint8_t data, uint8_t mask, int combination) {
+  uint16_t off = uint16_t(layout.row(y) + byte);
+  poke8(layout.segment, off, combine_image(peek8(layout.segment, off), data, mask, combination));
+}
+BitRowAccess image_access() { return {layout.bits, 1, image_read, image_write}; }
+
+void get_image(int x1, int y1, int x2, int y2, FarPtr target) { get_bit_image(image_access(), x1, y1, x2, y2, target); }
+void put_image(FarPtr image, uint16_t length, int x, int y, int combination) {
+  put_bit_image(image_access(), image, length, x, y, combination);
+}
+uint32_t image_size(int x1, int y1, int x2, int y2) { return bit_image_size(image_access(), x1, y1, x2, y2); }
+
 void nothing() {}
 
 void set_geometry(uint16_t segment, uint16_t rows, uint16_t bytes_per_row, uint16_t colors) {
@@ -220,6 +266,9 @@ void hercules_init() {
     fill_block(0xB000, 0, 0, 64000);
     hercules_out(0x3B8, 0x28);
     screen.columns = 80, screen.rows = 25, screen.stride = 160;
+    // Text mode has no pixels: drawing does nothing, as with the text driver.
+    screen.driver = kTextDriver;
+    screen.driver.InitMode = hercules_init;
   }
   set_geometry(0xB000, 348, 90, 2);
   finish_mode_setup(graphics);
@@ -231,53 +280,56 @@ const DriverOps kHerculesDriver = {
     .InitMode = hercules_init,
     .PutPixel = put_pixel,
     .GetPixel = get_pixel,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
     .GlyphAddress = glyph_address,
-    .PutImage = put_image_not_built,
-    .GetImage = get_image_not_built,
-    .ImageSize = image_size_not_built,
+    .PutImage = put_image,
+    .GetImage = get_image,
+    .ImageSize = image_size,
     .SaveUnder = save_under,
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row,
 };
 const DriverOps kCga4Driver = {
     .InitMode = cga_init,
     .PutPixel = put_pixel,
     .GetPixel = get_pixel,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
     .GlyphAddress = glyph_address,
-    .PutImage = put_image_not_built,
-    .GetImage = get_image_not_built,
-    .ImageSize = image_size_not_built,
+    .PutImage = put_image,
+    .GetImage = get_image,
+    .ImageSize = image_size,
     .SaveUnder = save_under,
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row,
 };
 const DriverOps kCga2Driver = kCga4Driver;
 const DriverOps kCga2LinearDriver = {
     .InitMode = cga_init,
     .PutPixel = put_pixel_linear,
     .GetPixel = get_pixel_linear,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
     .GlyphAddress = glyph_address,
-    .PutImage = put_image_not_built,
-    .GetImage = get_image_not_built,
-    .ImageSize = image_size_not_built,
+    .PutImage = put_image,
+    .GetImage = get_image,
+    .ImageSize = image_size,
     .SaveUnder = save_under,
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row_linear,
 };
 
 }  // namespace qel

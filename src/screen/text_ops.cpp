@@ -5,8 +5,10 @@
 
 #include "machine/machine.h"
 #include "screen/cursor.h"
+#include "screen/draw_scope.h"
 #include "screen/drivers.h"
 #include "screen/output.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -47,6 +49,7 @@ void op_SetColor() {
 }
 
 void ClearScreenArea() {
+  HidePointer();
   if (screen.textMode) {
     uint16_t blank = uint16_t(' ' | screen.attribute << 8);
     for (int cell = 0; cell < screen.columns * screen.rows; cell++) poke16(screen.textSegment, uint16_t(2 * cell), blank);
@@ -55,11 +58,11 @@ void ClearScreenArea() {
     uint16_t mode = screen.writeMode;
     screen.writeMode = kWriteReplace;
     select_write_step();
-    const DriverOps& d = screen.driver;
-    d.BeginDraw();
-    for (int y = screen.textAreaY; y < screen.textAreaY + screen.textAreaH; y++)
-      d.DrawSpan(screen.textAreaX, screen.textAreaX + screen.textAreaW - 1, y, 0x00);
-    d.EndDraw();
+    {
+      DrawScope scope;
+      for (int y = screen.textAreaY; y < screen.textAreaY + screen.textAreaH; y++)
+        screen.driver.DrawSpan(screen.textAreaX, screen.textAreaX + screen.textAreaW - 1, y, 0x00);
+    }
     screen.writeMode = mode;
     select_write_step();
   }

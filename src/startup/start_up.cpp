@@ -25,6 +25,7 @@
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "screen/drivers.h"
+#include "screen/mouse.h"
 #include "screen/save_area.h"
 #include "screen/screen_mode.h"
 #include "startup/child_program.h"
@@ -154,8 +155,9 @@ void start_run_time(bool first) {
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
-  screen_start_up();  // the mouse is initialised after it once it exists
+  screen_start_up();
   if (first && host_hooks.attach) host_hooks.attach();
+  InitMouse();  // once the host has said whether a mouse reaches the PC
   if (first) set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
@@ -170,11 +172,15 @@ void start_run_time(bool first) {
 // Whatever ends the run, every byte written reaches its file and the
 // hooked vectors are given back.
 int end_run(const ProcessExit& e) {
-  close_channels_at_exit();
-  // The item store's expanded memory goes back unless it is kept, and so
-  // does a screen copy still held.  (They call DOS and the manager through
-  // the vectors, and a handler of the program's that fails there ends the
-  // clean-up, not the run.)
+  // The channels are closed, the item store's expanded memory goes back
+  // unless it is kept, and so does a screen copy still held.  (They call
+  // DOS and the manager through the vectors, and a handler of the
+  // program's that ends the run or fails there ends that part of the
+  // clean-up, not the process.)
+  try {
+    close_channels_at_exit();
+  } catch (...) {
+  }
   try {
     store_shut_down();
     release_save_slot();
