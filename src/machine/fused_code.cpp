@@ -7,6 +7,7 @@
 
 #include "machine/dispatch.h"
 #include "machine/opcodes.h"
+#include "machine/run_time_state.h"
 #include "pc/memory.h"
 
 namespace qel {
@@ -24,6 +25,7 @@ struct FusedBlock {
   uint16_t longest = 0;   // bytes of its longest run
 };
 std::vector<FusedBlock> blocks;
+KEPT_WITH_THE_RUN(blocks);  // (a child program's blocks are its own; the parent's stay fused and watched)
 
 // The word at seg:at, read and written on the host's side: the fuse pass
 // and the repairs below are the run time's own, not the program's writes.
