@@ -29,6 +29,7 @@ HostHooks make_host_hooks() {
   h.attach = attach;
   h.poll = host_poll;
   h.flush = [] { display().flush(); };
+  h.wait_tick = wait_next_tick;
   h.screen_output = [](const uint8_t* chars, size_t count) { display().screen_output(chars, count); };
   h.finish = finish;
   return h;

@@ -20,6 +20,11 @@ struct HostHooks {
   // What the program sent to the screen reaches the user: before a wait
   // for input, or a message on the host's own output.
   void (*flush)() = nullptr;
+  // The run time waits inside an instruction until the BIOS tick count
+  // moves on (a dialog between two looks at the keys and the mouse): the
+  // screen is shown and the host's events taken meanwhile; a pending break
+  // ends the wait early when stop_on_break is set.
+  void (*wait_tick)(bool stop_on_break) = nullptr;
   // Characters for a screen channel, before the screen writer acts on them.
   void (*screen_output)(const uint8_t* chars, size_t count) = nullptr;
   // The run ends: the last of the screen shown, the host given back what
@@ -39,6 +44,17 @@ struct RunTimeHooks {
   // Text for the screen channel, as PRINT writes it (the statement hook's
   // trace lines).
   void (*print_to_screen)(const uint8_t* chars, size_t count) = nullptr;
+  // The windows (dialogs/) at the common set-up of a mode (every graphics
+  // mode, and the Hercules card's text mode): no window open, and for a
+  // graphics mode the menu bar gone, the dialog colours reset and the
+  // desktop set up as current and drawing window.
+  void (*set_up_windows)(bool graphics) = nullptr;
+  // CLS in a graphics mode: the current window cleared.  Without it the
+  // text area is cleared in the background colour.
+  void (*clear_current_window)() = nullptr;
+  // The drawing window's work area (GetScreenWidth and GetScreenHeight in
+  // a graphics mode).  Without it: the text area.
+  void (*drawing_window_size)(int* width, int* height) = nullptr;
 };
 extern RunTimeHooks run_time_hooks;
 

@@ -5,6 +5,7 @@
 
 #include "machine/dispatch.h"
 #include "machine/far_memory.h"
+#include "machine/hooks.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
@@ -66,14 +67,12 @@ void finish_mode_setup(bool graphics) {
   screen.clipRect = screen.screenRect;
   screen.clipRect8 = screen.screenRect8;
   screen.originX = screen.originY = 0;
-  // The window table is cleared here once windows exist.
   screen.noWrap = screen.noScroll = 0;
   if (graphics) {
     screen.colors = 0x000F;
     screen.attribute = 7;
     screen.lineStyle = 0xFFFF;
-    // Line width and ends and the dialog colours are reset here once drawing
-    // and dialogs exist.
+    // Line width and ends are reset here once drawing exists.
     screen.writeMode = kWriteReplace;
     select_write_step();
     std::fill(std::begin(screen.fillPattern), std::end(screen.fillPattern), uint8_t(0xFF));
@@ -85,6 +84,7 @@ void finish_mode_setup(bool graphics) {
   } else {
     fit_text_window();
   }
+  if (run_time_hooks.set_up_windows) run_time_hooks.set_up_windows(graphics);
   // The mouse is re-initialised here for the new resolution once it exists.
   HomeCursor();
 }
