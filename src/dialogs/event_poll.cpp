@@ -164,10 +164,13 @@ void op_WaitEvent() {
   }
 }
 
-// 838: i → event word i, 0 beyond the buffer (compared unsigned).
+// 838: i → event word i, 0 beyond the buffer (compared unsigned).  Words
+// are signed (coordinates left of the screen, a pop-up's refusal), but the
+// key is a BIOS key code, as the key opcodes give it.
 void op_EventWord() {
   uint32_t i = uint32_t(pop_int());
-  push_int(i < kEventWords ? event[i] : 0);
+  if (i >= kEventWords) return push_int(0);
+  push_int(i == kEvKey ? int32_t(event[i]) : int32_t(int16_t(event[i])));
 }
 
 // 931.
