@@ -63,6 +63,15 @@ void fill_box(const Box& b, int pattern, uint16_t colors) {
   screen.colors = old_colors;
 }
 
+void invert_box(const Box& b) {
+  uint16_t mode = screen.writeMode;
+  screen.writeMode = kWriteXor;
+  select_write_step();
+  fill_box(b, kPatternSolid, 0x0F0F);
+  screen.writeMode = mode;
+  select_write_step();
+}
+
 void horizontal_line(int x1, int x2, int y, uint8_t color) { solid(box_of_corners(x1, y, x2 + 1, y + 1), color); }
 void vertical_line(int x, int y1, int y2, uint8_t color) { solid(box_of_corners(x, y1, x + 1, y2 + 1), color); }
 

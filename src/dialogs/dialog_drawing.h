@@ -26,6 +26,8 @@ void raised_frame(const Box& b);
 void sunken_frame(const Box& b);
 void horizontal_line(int x1, int x2, int y, uint8_t color);
 void vertical_line(int x, int y1, int y2, uint8_t color);
+// XOR with colour 15: drawn twice, the box is as it was (highlights).
+void invert_box(const Box& b);
 // Text with its first cell's left edge at x and the glyphs' bottom row at
 // y, in the colours given.
 void draw_text(int x, int y, std::string_view text, uint16_t colors);

@@ -3,6 +3,7 @@
 #include "machine/hooks.h"
 #include "machine/machine.h"
 #include "pc/bios_data.h"
+#include "pc/bios_keyboard.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
 #include "pc/mouse_hardware.h"
@@ -20,16 +21,27 @@ PointerSample read_pointer() {
   return s;
 }
 
-void wait_one_tick() {
-  if (host_hooks.wait_tick) host_hooks.wait_tick(true);
+namespace {
+void tick(bool stop_on_break) {
+  if (host_hooks.wait_tick) host_hooks.wait_tick(stop_on_break);
+}
+}  // namespace
+
+void wait_one_tick() { tick(true); }
+
+// A break pressed meanwhile is taken at the next statement, once the
+// dialog has closed.
+void wait_for_user() {
+  check_end_of_input();
+  tick(false);
 }
 
 void wait_buttons_released() {
-  while (read_pointer().buttons && !(pending_events & EV_BREAK)) wait_one_tick();
+  while (read_pointer().buttons) wait_for_user();
 }
 
 void wait_ticks(int n) {
-  for (int i = 0; i < n && !(pending_events & EV_BREAK); i++) wait_one_tick();
+  for (int i = 0; i < n; i++) wait_for_user();
 }
 
 void set_drag_pointer(bool dragging) { (void)dragging; }

@@ -19,9 +19,15 @@ struct PointerSample {
 PointerSample read_pointer();
 // Waits until no button is down.
 void wait_buttons_released();
-// One tick passes, the host having its turn; a pending break ends it early.
+// One tick passes, the host having its turn; a pending break ends it early
+// (WaitEvent).
 void wait_one_tick();
-// Counts n changes of the BIOS tick count (a change to 0 at midnight is one).
+// A modal dialog waits for the user: one tick, but when no input can ever
+// come (the end of standard input and of the input script) the run ends
+// as a wait for a key ends it.
+void wait_for_user();
+// n changes of the BIOS tick count (a change to 0 at midnight is one), as
+// a dialog waits.
 void wait_ticks(int n);
 // The pointer's form while the window manager drags (4, the flat hand) and
 // after (0, the arrow).

@@ -35,7 +35,7 @@ Box follow(Box box, Next next) {
     if (!(p.buttons & kLeftButton)) break;
     Box moved = next(p);
     if (moved == box) {
-      wait_one_tick();
+      wait_for_user();
       continue;
     }
     xor_outline(box);

@@ -107,13 +107,7 @@ void PopupMenu::draw() const {
 }
 
 void PopupMenu::invert(int item) const {
-  if (item < 0) return;
-  uint16_t mode = screen.writeMode;
-  screen.writeMode = kWriteXor;
-  select_write_step();
-  fill_box(Box{int16_t(box_.x + 2), int16_t(row_top(item)), int16_t(box_.w - 4), int16_t(row_)}, kPatternSolid, 0x0F0F);
-  screen.writeMode = mode;
-  select_write_step();
+  if (item >= 0) invert_box(Box{int16_t(box_.x + 2), int16_t(row_top(item)), int16_t(box_.w - 4), int16_t(row_)});
 }
 
 void PopupMenu::highlight(int item) {
@@ -165,7 +159,7 @@ int PopupMenu::run(int kind, const std::function<bool(const PointerSample&)>& le
     last = p;
     if (!p.buttons) armed = true;
     if (!moved && !p.buttons) {
-      wait_one_tick();
+      wait_for_user();
       continue;
     }
     if (leave && leave(p)) {
@@ -180,7 +174,7 @@ int PopupMenu::run(int kind, const std::function<bool(const PointerSample&)>& le
     } else if (armed && (p.buttons & kRightButton)) {
       result = kPopupCancelled;
     }
-    if (result == kNoResult) wait_one_tick();
+    if (result == kNoResult) wait_for_user();
   }
   screen.driver.RestoreUnder();
   if (result != kPopupToBar) wait_buttons_released();

@@ -11,6 +11,7 @@
 #include "host/host_events.h"
 #include "host/input_script.h"
 #include "host/key_codes.h"
+#include "host/screen_files.h"
 #include "machine/errors.h"
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
@@ -70,6 +71,7 @@ void act(const ScriptStep& s) {
       break;
     case ScriptStep::Break: host_break(); break;
     case ScriptStep::Close: host_request_close(); break;
+    case ScriptStep::Snapshot: take_screen_snapshot(); break;
     default: break;
   }
 }
@@ -99,6 +101,8 @@ class HostKeys final : public KeySource {
     display().pump(0);
     return take(key);
   }
+
+  bool ended() override { return queue.empty() && !input_script_active() && display().input_ended(); }
 
  private:
   bool take(uint16_t* key) {

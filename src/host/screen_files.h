@@ -8,8 +8,11 @@
 
 namespace qel {
 
-// Writes the files the settings name; called when the run ends.
+// Writes the files the settings name; called when the run ends, unless a
+// snapshot took them earlier.
 void write_screen_files();
+// The input script's "snapshot": the files show the screen of this moment.
+void take_screen_snapshot();
 
 // The text screen, one line a row with trailing blanks removed; empty in a
 // graphics mode.

@@ -16,12 +16,18 @@ class KeySource {
   virtual bool wait_key(uint16_t* key) = 0;
   // The next key if one is ready; false otherwise.
   virtual bool poll_key(uint16_t* key) = 0;
+  // No key, and no other input, will ever come.
+  virtual bool ended() { return false; }
 };
 
 void bios_keyboard_init();
 void set_key_source(KeySource* source);
 // Called when a program waits for a key and the source has none left.
 void set_end_of_input_handler(void (*handler)());
+
+// For a wait that polls the keys (a dialog): when the buffer is empty and
+// the source has ended, the end-of-input handler runs.
+void check_end_of_input();
 
 // Puts a key into the buffer (as the keyboard interrupt does); false if full.
 bool keyboard_push(uint16_t key);

@@ -10,6 +10,7 @@
 #include "pc/psp.h"
 #include "screen/output.h"
 #include "system/channel_output.h"
+#include "system/dos_calls.h"
 #include "system/file_names.h"
 #include "values/string_heap.h"
 
@@ -25,16 +26,7 @@ constexpr size_t kRenameNameMax = 139;
 constexpr uint16_t kListingDta = kDsLineBuffer + 208;
 constexpr size_t kPatternMax = 200;
 
-constexpr uint16_t kFindAttribute = 21, kFindTime = 22, kFindDate = 24, kFindSize = 26, kFindName = 30;
-
-Regs dos(uint16_t ax, FarPtr name = 0) {
-  Regs r;
-  r.ax = ax;
-  r.ds = far_seg(name);
-  r.dx = far_off(name);
-  call_interrupt(0x21, r);
-  return r;
-}
+Regs dos(uint16_t ax, FarPtr name = 0) { return dos_call(ax, name); }
 
 // A DOS service on the name in the top slot; a failure is raised.
 void name_service(uint16_t ax) {
@@ -45,17 +37,9 @@ void name_service(uint16_t ax) {
 // 0 when found, else -65536 plus the DOS error code.
 int32_t search_result(const Regs& r) { return r.carry() ? -65536 + r.ax : 0; }
 
-Regs find_first(FarPtr name, uint16_t attribute) {
-  Regs r;
-  r.ax = 0x4E00;
-  r.cx = attribute;
-  r.ds = far_seg(name);
-  r.dx = far_off(name);
-  call_interrupt(0x21, r);
-  return r;
-}
+Regs find_first(FarPtr name, uint16_t attribute) { return dos_find_first(name, attribute); }
 
-void set_dta(FarPtr dta) { dos(0x1A00, dta); }
+void set_dta(FarPtr dta) { dos_set_dta(dta); }
 
 // One line of the full listing.
 std::string full_line(uint16_t seg, uint16_t off) {
@@ -148,10 +132,7 @@ void op_set_dta() {
 }
 
 // 875: → far address.
-void op_get_dta() {
-  Regs r = dos(0x2F00);
-  push_far(far_ptr(r.es, r.bx));
-}
+void op_get_dta() { push_far(dos_get_dta()); }
 
 // 947: drive → free bytes; 0 for a drive that is not there.
 void op_disk_free() {
