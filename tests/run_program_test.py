@@ -15,6 +15,11 @@ Directives, each in a comment line of its own:
   ; command: NAME       the program name given to qelrun (default: output)
   ; truncate: N         cut the program file to N bytes
   ; patch: OFFSET BYTES overwrite bytes of the program file (hex)
+  ; same-bytes: PATH    the program file is byte for byte the one assembled
+                        from PATH (relative to the test's folder): the same
+                        program written with names and with numbers
+  ; listing: [PATH]     qelasm also writes a listing, to PATH relative to the
+                        run's directory (default: beside the program, TEST.LST)
   ; no-program          run qelrun with no argument at all
   ; any-output          standard output is not compared (the screen files are)
   ; screen: FILE        the text screen at the end (QEL_SCREEN_TEXT) must equal
@@ -61,6 +66,7 @@ def main():
     expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
     output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
     screen_file, screenshot_file, any_output = None, None, False
+    same_bytes, listing = None, None
     fixtures, checks = [], []
     break_signals = False
     for line in open(a.source, encoding='utf-8'):
@@ -72,6 +78,8 @@ def main():
                 any_output = True
             if re.match(r'\s*;\s*break-signals\s*$', line):
                 break_signals = True
+            if re.match(r'\s*;\s*listing\s*$', line):
+                listing = ''
             continue
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': expect.append(val + '\n')
@@ -86,6 +94,8 @@ def main():
         elif key == 'screen': screen_file = os.path.join(os.path.dirname(a.source), val)
         elif key == 'screenshot': screenshot_file = os.path.join(os.path.dirname(a.source), val)
         elif key == 'command': command = val
+        elif key == 'same-bytes': same_bytes = os.path.join(os.path.dirname(a.source), val)
+        elif key == 'listing': listing = val
         elif key == 'truncate': truncate = int(val)
         elif key in ('file', 'check-file'):
             path, _, text = val.partition(' ')
@@ -115,10 +125,17 @@ def main():
         env = {k: v.replace('{dir}', run_dir) for k, v in env.items()}
         target = os.path.join(run_dir, output)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        r = subprocess.run([a.qelasm, a.source, '-o', target], capture_output=True, text=True)
+        listing_args = [] if listing is None else ['-l', here(listing) if listing else os.path.splitext(target)[0] + '.LST']
+        r = subprocess.run([a.qelasm, a.source, '-o', target] + listing_args, capture_output=True, text=True)
         if r.returncode != 0:
             print('assembly failed:\n' + r.stderr); return 1
         data = bytearray(open(target, 'rb').read())
+        if same_bytes:
+            twin = os.path.join(run_dir, 'twin.QEL')
+            r = subprocess.run([a.qelasm, same_bytes, '-o', twin], capture_output=True, text=True)
+            if r.returncode != 0 or open(twin, 'rb').read() != data:
+                print('not the same program file as %s\n%s' % (same_bytes, r.stderr)); return 1
+            os.remove(twin)
         for off, b in patches: data[off:off + len(b)] = b
         if truncate is not None: data = data[:truncate]
         open(target, 'wb').write(data)
