@@ -2,7 +2,6 @@
 #include <string>
 
 #include "dialogs/alert_box.h"
-#include "dialogs/saved_screen.h"
 #include "dialogs/string_operands.h"
 #include "machine/machine.h"
 
@@ -14,12 +13,7 @@ void op_AlertOp() {
   FarPtr text_owner = pop_far();
   int icon = pop_int();
   std::string buttons = take_zero_terminated(buttons_owner), text = take_zero_terminated(text_owner);
-  int result;
-  {
-    NeutralDrawingState neutral;
-    result = ShowAlert(icon, text, default_button, buttons);
-  }
-  push_int(result);
+  push_int(ShowAlert(icon, text, default_button, buttons));
 }
 
 }  // namespace qel

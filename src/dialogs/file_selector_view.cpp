@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/dialog_colors.h"
-#include "dialogs/dialog_drawing.h"
+#include "dialogs/box_drawing.h"
 #include "dialogs/text_cells.h"
 #include "screen/cursor.h"
 #include "screen/output.h"
@@ -22,8 +22,8 @@ const char* const kLabels[10] = {nullptr, nullptr, "#", "\\", "..", nullptr, nul
 
 constexpr int kPathShown = 33, kTextRowChars = 15, kGraphicsRowChars = 14, kBarWidth = 128;
 
-uint8_t box_color() { return dialog_colors[kColorsAlert].b; }
-uint16_t text_colors() { return colors_of(dialog_colors[kColorsAlert].a, dialog_colors[kColorsAlert].b); }
+uint8_t box_color() { return dialog_high(kDialogAlert); }
+uint16_t text_colors() { return colors_of(dialog_low(kDialogAlert), dialog_high(kDialogAlert)); }
 Box box_of(const SelectorView::Area& a) { return box_of_corners(a.x1, a.y1, a.x2 + 1, a.y2 + 1); }
 int scroll_width() { return std::max(screen.fontHeight + 2, 12); }
 

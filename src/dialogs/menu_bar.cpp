@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/dialog_colors.h"
-#include "dialogs/dialog_drawing.h"
+#include "dialogs/box_drawing.h"
 #include "dialogs/menu_items.h"
 #include "dialogs/window_frames.h"
 #include "dialogs/windows.h"
@@ -157,23 +157,22 @@ namespace {
 Box bar_box() { return Box{0, 0, int16_t(screen.screenRect.x2 + 1), int16_t(screen.fontHeight + 4)}; }
 
 void draw_title(const Menu& m, bool inverted) {
-  const DialogColor& c = dialog_colors[kColorsBar];
+  uint8_t text = dialog_low(kColorsBar), background = dialog_high(kColorsBar);
   MenuItem t = parse_menu_item(m.title);
-  uint16_t colors = inverted ? colors_of(c.b, c.a) : colors_of(c.a, c.b);
+  uint16_t colors = inverted ? colors_of(background, text) : colors_of(text, background);
   int x = 8 * m.first_column, bottom = 1 + screen.fontHeight;
   draw_text(x, bottom, t.shown, colors);
   if (t.hotkey_index >= 0) {
     int ux = x + 8 * t.hotkey_index;
-    horizontal_line(ux, ux + 7, bottom, inverted ? c.b : c.a);
+    horizontal_line(ux, ux + 7, bottom, uint8_t(colors));
   }
 }
 
 }  // namespace
 
 void draw_menu_bar() {
-  const DialogColor& c = dialog_colors[kColorsBar];
   Box bar = bar_box();
-  fill_box(bar, kPatternSolid, colors_of(c.b, c.b));
+  fill_box(bar, kPatternSolid, colors_of(dialog_high(kColorsBar), dialog_high(kColorsBar)));
   raised_frame(bar);
   for (int k = 0; k < count; k++) draw_title(read_menu(k), false);
 }

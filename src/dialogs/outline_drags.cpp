@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/saved_screen.h"
+#include "screen/draw_scope.h"
 #include "screen/drivers.h"
 #include "screen/graphics_state.h"
 #include "screen/screen_state.h"
@@ -11,9 +12,11 @@ namespace qel {
 
 namespace {
 
-// The dotted outline in XOR: drawn twice, it is gone.
+// The dotted outline in XOR: drawn twice, it is gone.  Each side leaves
+// out its end pixel, so every corner is drawn once.
 void xor_outline(const Box& b) {
   int x1 = b.x, y1 = b.y, x2 = b.right() - 1, y2 = b.bottom() - 1;
+  DrawScope scope;
   const DriverOps& d = screen.driver;
   d.DrawLine(x1, y1, x2, y1);
   d.DrawLine(x2, y1, x2, y2);
@@ -28,6 +31,7 @@ Box follow(Box box, Next next) {
   screen.writeMode = kWriteXor;
   select_write_step();
   screen.lineStyle = 0xAAAA;
+  screen.omitLastPixel = true;
   screen.colors = 0x000F;
   xor_outline(box);
   for (;;) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/dialog_colors.h"
-#include "dialogs/dialog_drawing.h"
+#include "dialogs/box_drawing.h"
 #include "dialogs/event_buffer.h"
 #include "dialogs/string_operands.h"
 #include "dialogs/window_frames.h"
@@ -22,9 +22,10 @@ constexpr uint8_t kScanEsc = 0x01, kScanEnter = 0x1C, kScanEquals = 0x0D;
 
 // The colours of items and of disabled items (low byte text, high byte background).
 uint16_t item_colors(bool drop_down, bool disabled) {
-  const DialogColor& c = dialog_colors[drop_down ? kColorsDropDown : kColorsPopup];
-  uint8_t text = drop_down ? c.a : c.b, background = drop_down ? c.b : c.a;
-  if (disabled) text = dialog_colors[kColorsDisabled].b;
+  int entry = drop_down ? kColorsDropDown : kColorsPopup;
+  uint8_t text = drop_down ? dialog_low(entry) : dialog_high(entry);
+  uint8_t background = drop_down ? dialog_high(entry) : dialog_low(entry);
+  if (disabled) text = dialog_high(kColorsDisabled);
   return colors_of(text, background);
 }
 

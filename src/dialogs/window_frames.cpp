@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dialogs/dialog_colors.h"
-#include "dialogs/dialog_drawing.h"
+#include "dialogs/box_drawing.h"
 #include "dialogs/event_buffer.h"
 #include "dialogs/window_texts.h"
 #include "dialogs/windows.h"
@@ -21,7 +21,7 @@ constexpr uint8_t kGlyphClose = 0x0F, kGlyphGadgetA = 0x19, kGlyphGadgetB = 0x18
 struct FramePainter {
   const WindowRecord& w;
   bool active;
-  uint8_t fg = dialog_colors[kColorsFrame].a, bg = dialog_colors[kColorsFrame].b;
+  uint8_t fg = dialog_low(kColorsFrame), bg = dialog_high(kColorsFrame);
 
   bool has(uint16_t part) const { return (w.flags & part) && (w.shown & part); }
   uint16_t colors() const { return colors_of(fg, bg); }
@@ -157,8 +157,8 @@ void draw_slider(int n, bool vertical) {
 
 void fill_desktop(const Box& area) {
   const Box& work = windows.record[0].work;
-  uint16_t colors = colors_of(dialog_colors[kColorsDesktop].a, dialog_colors[kColorsDesktop].b);
-  int pattern = dialog_colors[kColorsDesktopFill].a;
+  uint16_t colors = colors_of(dialog_low(kColorsDesktop), dialog_high(kColorsDesktop));
+  int pattern = dialog_low(kColorsDesktopFill);
   in_visible_parts(0, intersection(area, work), [&] { fill_box(work, pattern, colors); });
 }
 

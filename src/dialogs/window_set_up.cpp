@@ -1,6 +1,5 @@
 #include "dialogs/window_set_up.h"
 
-#include "dialogs/dialog_colors.h"
 #include "dialogs/menu_bar.h"
 #include "dialogs/window_manager.h"
 #include "dialogs/windows.h"
@@ -9,10 +8,7 @@
 namespace qel {
 
 void set_up_windows(bool graphics) {
-  if (graphics) {
-    free_menu_bar();
-    reset_dialog_colors();
-  }
+  if (graphics) free_menu_bar();
   reset_windows(graphics);
 }
 

@@ -193,6 +193,7 @@ void host_request_close() { close_requested = true; }
 void host_check_close() {
   if (!close_requested) return;
   close_requested = false;
+  write_screen_files_at_close();
   raise(kErrStopped);
 }
 

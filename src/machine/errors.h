@@ -42,6 +42,7 @@ constexpr int kErrWrongFile = 21;
 constexpr int kErrAlreadyOpen = 22;
 constexpr int kErrOpenMode = 23;
 constexpr int kErrNotOpened = 24;
+constexpr int kErrPolygonTooComplex = 29;
 constexpr int kErrArrayType = 30;
 constexpr int kErrTypeRedefinition = 31;
 constexpr int kErrTypeUndefined = 32;

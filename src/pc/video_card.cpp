@@ -17,16 +17,6 @@ VideoRegisters& R() { return card.regs; }
 uint8_t rotate_right(uint8_t v, int n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
 uint8_t spread(int bit) { return bit ? 0xFF : 0x00; }
 
-// Function select: how the data meets the latch.
-uint8_t combine(uint8_t data, uint8_t latch) {
-  switch ((R().gc[kGcRotate] >> 3) & 3) {
-    case 1: return data & latch;
-    case 2: return data | latch;
-    case 3: return data ^ latch;
-    default: return data;
-  }
-}
-
 // Status ports: the retrace bits change as they are read, so programs that
 // wait for a retrace go on.
 uint8_t read_status(uint16_t port) {
@@ -211,25 +201,45 @@ uint8_t gc_read(uint16_t off) {
   return uint8_t(~differ);
 }
 
+namespace {
+
+// The four planes side by side, plane p in byte p: a colour's bits spread
+// to whole bytes, and bytes a byte mask gives to every plane.
+constexpr uint32_t spread4(int bits) {
+  return (bits & 1 ? 0xFFu : 0) | (bits & 2 ? 0xFF00u : 0) | (bits & 4 ? 0xFF0000u : 0) | (bits & 8 ? 0xFF000000u : 0);
+}
+constexpr uint32_t every_plane(uint8_t byte) { return byte * 0x01010101u; }
+
+}  // namespace
+
 void gc_write(uint16_t off, uint8_t v) {
   VideoRegisters& r = R();
   int mode = r.gc[kGcMode] & 3;
-  uint8_t rotated = rotate_right(v, r.gc[kGcRotate] & 7);
-  uint8_t mask = mode == 3 ? uint8_t(rotated & r.gc[kGcBitMask]) : r.gc[kGcBitMask];
-  for (int p = 0; p < 4; p++) {
-    if (!(r.seq[kSeqMapMask] >> p & 1)) continue;
-    if (mode == 1) {
-      card.planes[p][off] = r.latch[p];
-      continue;
+  uint32_t latch = uint32_t(r.latch[0]) | uint32_t(r.latch[1]) << 8 | uint32_t(r.latch[2]) << 16 | uint32_t(r.latch[3]) << 24;
+  uint32_t result;
+  if (mode == 1) {
+    result = latch;
+  } else {
+    uint8_t rotated = rotate_right(v, r.gc[kGcRotate] & 7);
+    uint8_t mask = mode == 3 ? uint8_t(rotated & r.gc[kGcBitMask]) : r.gc[kGcBitMask];
+    uint32_t set_reset = spread4(r.gc[kGcSetReset]), data;
+    if (mode == 2) data = spread4(v);
+    else if (mode == 3) data = set_reset;
+    else data = (set_reset & spread4(r.gc[kGcEnableSetReset])) | (every_plane(rotated) & ~spread4(r.gc[kGcEnableSetReset]));
+    switch ((r.gc[kGcRotate] >> 3) & 3) {  // function select: how the data meets the latch
+      case 1: data &= latch; break;
+      case 2: data |= latch; break;
+      case 3: data ^= latch; break;
+      default: break;
     }
-    uint8_t data;
-    if (mode == 2) data = spread(v >> p & 1);
-    else if (mode == 3 || (r.gc[kGcEnableSetReset] >> p & 1)) data = spread(r.gc[kGcSetReset] >> p & 1);
-    else data = rotated;
-    data = combine(data, r.latch[p]);
-    card.planes[p][off] = uint8_t((data & mask) | (r.latch[p] & ~mask));
+    result = (data & every_plane(mask)) | (latch & ~every_plane(mask));
   }
+  uint8_t planes = r.seq[kSeqMapMask];
+  for (int p = 0; p < 4; p++)
+    if (planes >> p & 1) card.planes[p][off] = uint8_t(result >> (8 * p));
 }
+
+void gc_set(int index, uint8_t value) { R().gc[index] = value; }
 
 uint8_t planar_window_read(uint32_t lin) { return gc_read(uint16_t(lin - kPlanarWindow)); }
 void planar_window_write(uint32_t lin, uint8_t v) { gc_write(uint16_t(lin - kPlanarWindow), v); }

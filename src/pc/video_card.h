@@ -101,5 +101,8 @@ void set_scan_format(const ScanFormat& format);
 // mask (write modes 0 to 3).
 uint8_t gc_read(uint16_t offset);
 void gc_write(uint16_t offset, uint8_t value);
+// A graphics controller register set as an OUT to 3CFh would set it, for a
+// driver's inner loop (the index register is left as it is).
+void gc_set(int index, uint8_t value);
 
 }  // namespace qel

@@ -32,12 +32,12 @@ void select_write_step() {
   }
 }
 
-void line_not_built(int, int, int, int) { not_built("line drawing"); }
 void put_image_not_built(FarPtr, int, int, int) { not_built("drawing bit images"); }
 void get_image_not_built(int, int, int, int, FarPtr) { not_built("taking bit images"); }
 uint32_t image_size_not_built(int, int, int, int) { not_built("bit image sizes"); }
 
 SaveSlot save_slot;
+
 
 bool grow_save_rect(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
@@ -72,7 +72,10 @@ void finish_mode_setup(bool graphics) {
     screen.colors = 0x000F;
     screen.attribute = 7;
     screen.lineStyle = 0xFFFF;
-    // Line width and ends are reset here once drawing exists.
+    screen.lineWidth = 1;
+    screen.lineJoin = kJoinBevel;
+    screen.lineCap = kCapNone;
+    std::copy_n(kDialogColorDefaults.begin(), 8, screen.dialogColors.begin());  // entry 8 is kept
     screen.writeMode = kWriteReplace;
     select_write_step();
     std::fill(std::begin(screen.fillPattern), std::end(screen.fillPattern), uint8_t(0xFF));

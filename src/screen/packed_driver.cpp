@@ -10,6 +10,7 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "screen/drivers.h"
+#include "screen/line_drawing.h"
 
 namespace qel {
 
@@ -77,12 +78,42 @@ int get_pixel(int x, int y) {
   return peek8(layout.segment, uint16_t(layout.row(y) + (pos >> 3))) >> shift & ((1 << layout.bits) - 1);
 }
 
+void get_pixel_row(int x1, int x2, int y, uint8_t* colors) {
+  for (int x = x1; x <= x2; x++) colors[x - x1] = uint8_t(get_pixel(x, y));
+}
+
 // Modes 0Fh and 11h address rows linearly (the other operations use the
 // row function, which InitMode made linear too).
 void put_pixel_linear(int x, int y) {
   write_bits(uint16_t(y * 80 + (x >> 3)), fill(screen.foreground()), uint8_t(0x80 >> (x & 7)));
 }
 int get_pixel_linear(int x, int y) { return peek8(layout.segment, uint16_t(y * 80 + (x >> 3))) >> (7 - (x & 7)) & 1; }
+void get_pixel_row_linear(int x1, int x2, int y, uint8_t* colors) {
+  for (int x = x1; x <= x2; x++) colors[x - x1] = uint8_t(get_pixel_linear(x, y));
+}
+
+// Lines gather the pixels of a byte and combine them with it in one write.
+template <int Bits>
+struct PackedLayout {
+  static constexpr int kBits = Bits;
+  uint16_t row(int y) const { return layout.row(y); }
+  void write(uint16_t off, uint8_t fg, uint8_t bg) const {
+    uint8_t old = peek8(layout.segment, off);
+    uint8_t v = combine_packed(old, fill(screen.foreground()), fg);
+    poke8(layout.segment, off, combine_packed(v, fill(screen.background()), bg));
+  }
+};
+
+template <int Bits>
+void draw_line_bits(int x1, int y1, int x2, int y2) {
+  PackedLayout<Bits> out;
+  ByteSink<PackedLayout<Bits>> sink{out};
+  draw_clipped_line(x1, y1, x2, y2, sink);
+}
+void draw_line(int x1, int y1, int x2, int y2) {
+  if (layout.bits == 1) draw_line_bits<1>(x1, y1, x2, y2);
+  else draw_line_bits<2>(x1, y1, x2, y2);
+}
 
 void draw_span(int x1, int x2, int y, uint8_t pattern) {
   if (x1 > x2) std::swap(x1, x2);
@@ -233,7 +264,7 @@ const DriverOps kHerculesDriver = {
     .InitMode = hercules_init,
     .PutPixel = put_pixel,
     .GetPixel = get_pixel,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
@@ -245,12 +276,13 @@ const DriverOps kHerculesDriver = {
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row,
 };
 const DriverOps kCga4Driver = {
     .InitMode = cga_init,
     .PutPixel = put_pixel,
     .GetPixel = get_pixel,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
@@ -262,13 +294,14 @@ const DriverOps kCga4Driver = {
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row,
 };
 const DriverOps kCga2Driver = kCga4Driver;
 const DriverOps kCga2LinearDriver = {
     .InitMode = cga_init,
     .PutPixel = put_pixel_linear,
     .GetPixel = get_pixel_linear,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
@@ -280,6 +313,7 @@ const DriverOps kCga2LinearDriver = {
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row_linear,
 };
 
 }  // namespace qel
