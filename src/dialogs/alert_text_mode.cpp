@@ -6,6 +6,7 @@
 #include "dialogs/saved_screen.h"
 #include "pc/memory.h"
 #include "screen/frames.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
 
@@ -66,9 +67,17 @@ int TextModeAlert(const Alert& a, int default_button) {
     int x = left[size_t(button - 1)];
     reverse_cells(x + 1, top, x + lw, top + 2);
   };
+  // The button whose frame holds the pointer's cell (8 driver units a cell).
+  auto button_at_pointer = [&]() {
+    int col = mouse_state.mouseX / 8 + 1, row = mouse_state.mouseY / 8 + 1;
+    if (row < top || row > top + 2) return 0;
+    for (int i = 0; i < count; i++)
+      if (col > left[size_t(i)] && col <= left[size_t(i)] + lw) return i + 1;
+    return 0;
+  };
   int selected = a.has_buttons() && default_button >= 1 && default_button <= count ? default_button : 0;
   SyncCursor();
-  return AnswerAlert(a, selected, mark, false);
+  return AnswerAlert(a, selected, mark, button_at_pointer, false);
 }
 
 }  // namespace qel

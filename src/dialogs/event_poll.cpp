@@ -159,7 +159,7 @@ void op_WaitEvent() {
   poll_event();
   for (int ticks = 0; event[kEvKind] == kEventNone && ticks < 10 && !screen.textMode; ticks++) {
     if (pending_events & EV_BREAK) return;
-    wait_one_tick();
+    wait_next_tick_or_break();
     poll_event();
   }
 }

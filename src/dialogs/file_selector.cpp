@@ -55,7 +55,7 @@ class FileSelector {
       uint16_t key;
       if (poll_key(&key)) on_key(key);
       else if (p.buttons & kLeftButton) on_click(p);
-      else wait_for_user();
+      else dialog_idle();
     }
     return *outcome_;
   }
@@ -216,7 +216,7 @@ class FileSelector {
         row_ = std::min(row_, n - 1 - top_);
         show_list();
       } else {
-        wait_for_user();
+        dialog_idle();
       }
     }
   }
@@ -275,7 +275,7 @@ class FileSelector {
         end.click = p;
         break;
       } else {
-        wait_for_user();
+        dialog_idle();
       }
     }
     view_.draw_field(item, *text, -1);

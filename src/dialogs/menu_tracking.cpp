@@ -48,7 +48,7 @@ int stay_on_bar(int k) {
       wait_buttons_released();
       return kEnd;
     }
-    wait_for_user();
+    dialog_idle();
   }
 }
 

@@ -39,7 +39,7 @@ Box follow(Box box, Next next) {
     if (!(p.buttons & kLeftButton)) break;
     Box moved = next(p);
     if (moved == box) {
-      wait_for_user();
+      dialog_idle();
       continue;
     }
     xor_outline(box);

@@ -160,7 +160,7 @@ int PopupMenu::run(int kind, const std::function<bool(const PointerSample&)>& le
     last = p;
     if (!p.buttons) armed = true;
     if (!moved && !p.buttons) {
-      wait_for_user();
+      dialog_idle();
       continue;
     }
     if (leave && leave(p)) {
@@ -175,7 +175,7 @@ int PopupMenu::run(int kind, const std::function<bool(const PointerSample&)>& le
     } else if (armed && (p.buttons & kRightButton)) {
       result = kPopupCancelled;
     }
-    if (result == kNoResult) wait_for_user();
+    if (result == kNoResult) dialog_idle();
   }
   screen.driver.RestoreUnder();
   if (result != kPopupToBar) wait_buttons_released();

@@ -4,17 +4,20 @@
 #include "screen/drivers.h"
 #include "screen/fills.h"
 #include "screen/graphics_state.h"
+#include "screen/pointer.h"
 #include "screen/output.h"
 
 namespace qel {
 
 SavedTextScreen::SavedTextScreen()
     : window_(screen.text_window()), column_(printColumn), channel_(outputChannel) {
+  HidePointer();
   cells_.resize(size_t(screen.columns) * screen.rows);
   read_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
 }
 
 SavedTextScreen::~SavedTextScreen() {
+  HidePointer();
   write_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
   screen.text_window() = window_;
   printColumn = column_;

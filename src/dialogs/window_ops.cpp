@@ -257,18 +257,4 @@ void op_IntersectRects() {
   push_int(-1);
 }
 
-// 939: x1, y1, x2, y2 → bytes of a bit image of the rectangle (with its
-// header), 0 when it lies off the screen.
-void op_ImageBytes() {
-  int32_t y2 = pop_int(), x2 = pop_int(), y1 = pop_int(), x1 = pop_int();
-  if (text_mode()) return push_int(0);
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  const Rect& s = screen.screenRect;
-  if (x2 < s.x1 || x1 > s.x2 || y2 < s.y1 || y1 > s.y2) return push_int(0);
-  push_int(int32_t(screen.driver.ImageSize(std::max(x1, int32_t(s.x1)), std::max(y1, int32_t(s.y1)),
-                                           std::min(x2, int32_t(s.x2)), std::min(y2, int32_t(s.y2))) +
-                   6));
-}
-
 }  // namespace qel

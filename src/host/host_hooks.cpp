@@ -6,6 +6,7 @@
 #include "host/host_signals.h"
 #include "host/screen_files.h"
 #include "pc/bios_data.h"
+#include "pc/multiplex.h"
 
 namespace qel {
 
@@ -14,6 +15,7 @@ namespace {
 void attach() {
   install_host_signals();
   set_tick_source(clock_tick_source());
+  set_idle_handler(host_time_slice);
   display_init();
 }
 
@@ -29,7 +31,6 @@ HostHooks make_host_hooks() {
   h.attach = attach;
   h.poll = host_poll;
   h.flush = [] { display().flush(); };
-  h.wait_tick = wait_next_tick;
   h.screen_output = [](const uint8_t* chars, size_t count) { display().screen_output(chars, count); };
   h.finish = finish;
   return h;

@@ -35,6 +35,7 @@ struct Script {
   size_t next = 0;
   bool loaded = false;
   uint64_t pause_until = 0;  // clock_run_ticks() at which the pause ends
+  bool until_seen = false;   // the pause ends early once the program has seen the buttons
   bool key_out = false;      // the last key handed over is still in the queue
 } script;
 
@@ -54,6 +55,10 @@ void write_shift_flags() {
   if (mods & kModAlt) flags2 |= 0x02;   // left Alt
   poke8(kBiosDataSeg, kBdaKeyboardFlags2, flags2);
 }
+
+constexpr uint64_t kButtonHoldTicks = 18;
+
+bool held_button_seen() { return script.until_seen && mouse_hardware().buttons_seen; }
 
 // Carries out one step that acts at once.
 void act(const ScriptStep& s) {
@@ -102,7 +107,7 @@ class HostKeys final : public KeySource {
     return take(key);
   }
 
-  bool ended() override { return queue.empty() && !input_script_active() && display().input_ended(); }
+  bool input_over() override { return queue.empty() && !input_script_active() && display().input_ended(); }
 
  private:
   bool take(uint16_t* key) {
@@ -149,7 +154,11 @@ void input_script_step() {
     script.key_out = false;
   }
   while (script.next < script.steps.size()) {
-    if (script.pause_until > clock_run_ticks()) return;
+    if (script.pause_until > clock_run_ticks()) {
+      if (!held_button_seen()) return;
+      script.pause_until = 0;
+    }
+    script.until_seen = false;
     const ScriptStep& s = script.steps[script.next];
     if (s.kind == ScriptStep::Key) {
       if (!queue.empty()) return;
@@ -161,11 +170,17 @@ void input_script_step() {
     script.next++;
     if (s.kind == ScriptStep::Wait) script.pause_until = clock_run_ticks() + s.ticks;
     else act(s);
+    if (s.kind == ScriptStep::Press || s.kind == ScriptStep::Release) {
+      // The mouse driver reports buttons only as they are when asked, so
+      // a change waits for the program to see it (a second at most).
+      script.pause_until = clock_run_ticks() + kButtonHoldTicks;
+      script.until_seen = true;
+    }
   }
 }
 
 uint64_t input_script_pause_left() {
-  if (!script.loaded || script.key_out || script.next >= script.steps.size()) return 0;
+  if (!script.loaded || script.key_out || script.next >= script.steps.size() || held_button_seen()) return 0;
   uint64_t now = clock_run_ticks();
   return script.pause_until > now ? script.pause_until - now : 0;
 }

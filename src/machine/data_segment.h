@@ -27,7 +27,8 @@ constexpr uint16_t kDsFirstModule = 0x23F0;     // the fixed first module record
 constexpr uint16_t kDsEmptyString = 0x2400;     // the shared empty string block (6 bytes, 8 kept)
 constexpr uint16_t kDsMachineCode = 0x2408;     // the machine's built-in code sequences, 16 bytes
 constexpr uint16_t kDsDataChain = 0x2418;       // DATA chain head (4), read position: link field (4), offset (2)
-constexpr uint16_t kDsFree = 0x2428;            // first byte no subsystem uses yet
+constexpr uint16_t kDsPointerMasks = 0x2428;    // 64 bytes: the pointer form handed to the mouse driver
+constexpr uint16_t kDsFree = 0x2468;            // first byte no subsystem uses yet
 
 inline uint8_t* ds_ptr(uint16_t off) { return memory + linear(kDataSeg, off); }
 

@@ -20,11 +20,6 @@ struct HostHooks {
   // What the program sent to the screen reaches the user: before a wait
   // for input, or a message on the host's own output.
   void (*flush)() = nullptr;
-  // The run time waits inside an instruction until the BIOS tick count
-  // moves on (a dialog between two looks at the keys and the mouse): the
-  // screen is shown and the host's events taken meanwhile; a pending break
-  // ends the wait early when stop_on_break is set.
-  void (*wait_tick)(bool stop_on_break) = nullptr;
   // Characters for a screen channel, before the screen writer acts on them.
   void (*screen_output)(const uint8_t* chars, size_t count) = nullptr;
   // The run ends: the last of the screen shown, the host given back what

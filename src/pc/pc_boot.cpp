@@ -10,6 +10,8 @@
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
+#include "pc/mouse_driver.h"
+#include "pc/multiplex.h"
 #include "pc/ports.h"
 #include "pc/psp.h"
 #include "pc/speaker.h"
@@ -31,6 +33,8 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   video_bios_init();
   dos_services_init();
   bios_keyboard_init();
+  multiplex_init();
+  mouse_driver_init();
 
   // The run time's image is the first block of the arena: PSP and data segment.
   dos_memory_init(kFirstMcbSeg, kConventionalEnd);

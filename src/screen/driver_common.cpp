@@ -1,14 +1,13 @@
 // What the graphics drivers share: the write-mode steps, the save-under
-// slot, the operations that come with the drawing and bit-image stages,
-// and the common end of a mode switch.
+// slot and the common end of a mode switch.
 #include <algorithm>
 
-#include "machine/dispatch.h"
 #include "machine/far_memory.h"
 #include "machine/hooks.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
+#include "screen/mouse.h"
 
 namespace qel {
 
@@ -32,9 +31,6 @@ void select_write_step() {
   }
 }
 
-void put_image_not_built(FarPtr, int, int, int) { not_built("drawing bit images"); }
-void get_image_not_built(int, int, int, int, FarPtr) { not_built("taking bit images"); }
-uint32_t image_size_not_built(int, int, int, int) { not_built("bit image sizes"); }
 
 SaveSlot save_slot;
 
@@ -88,7 +84,8 @@ void finish_mode_setup(bool graphics) {
     fit_text_window();
   }
   if (run_time_hooks.set_up_windows) run_time_hooks.set_up_windows(graphics);
-  // The mouse is re-initialised here for the new resolution once it exists.
+  InitMouse();
+  if (graphics) SetPointerForm(kFormArrow);  // after the reset, which may bring the driver's own form
   HomeCursor();
 }
 

@@ -55,9 +55,14 @@ void FillEllipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
   }
 }
 
+// An arc of more than a turn draws one full turn and the rest: further
+// turns would only draw the same segments, joins and ends again, and a
+// wide arc over 65535 degrees would cost 175 times one over 375.
 void DrawArc(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t start, int32_t end) {
+  int32_t k = std::abs(end - start);
+  if (k >= 360) k = 360 + k % 360;
   PointList points;
-  if (ArcPoints(points, cx, cy, rx, ry, start, std::abs(end - start))) points.pop_back();
+  if (ArcPoints(points, cx, cy, rx, ry, start, k)) points.pop_back();
   DrawPolyline(points);
 }
 

@@ -1,3 +1,4 @@
+#include "screen/pointer.h"
 #include "screen/output.h"
 
 #include "machine/hooks.h"
@@ -10,6 +11,7 @@ uint16_t printColumn = 0;
 
 void write_screen(const uint8_t* chars, size_t count, bool raw) {
   screen.controlLimit = raw ? 0 : 32;
+  HidePointer();
   if (host_hooks.screen_output) host_hooks.screen_output(chars, count);
   if (screen.textMode) write_text_screen(chars, count);
   else write_graphics_screen(chars, count);

@@ -1,3 +1,4 @@
+#include "screen/mouse.h"
 #include "screen/screen_mode.h"
 
 #include "machine/errors.h"
@@ -115,6 +116,8 @@ void CollectFonts() {
 
 void screen_start_up() {
   screen = ScreenState{};
+  mouse_state = MouseState{};
+  pointerShown = false;
   screen.driver = kTextDriver;
   DetectAdapter();
   CollectFonts();

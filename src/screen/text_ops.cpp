@@ -8,6 +8,7 @@
 #include "screen/cursor.h"
 #include "screen/draw_scope.h"
 #include "screen/drivers.h"
+#include "screen/pointer.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
 
@@ -49,6 +50,7 @@ void op_SetColor() {
 }
 
 void ClearScreenArea() {
+  HidePointer();
   if (!screen.textMode && run_time_hooks.clear_current_window) return run_time_hooks.clear_current_window();
   if (screen.textMode) {
     uint16_t blank = uint16_t(' ' | screen.attribute << 8);

@@ -21,6 +21,7 @@
 #include "pc/host_files.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
+#include "screen/mouse.h"
 #include "screen/screen_mode.h"
 #include "startup/diagnostics.h"
 #include "startup/link_module.h"
@@ -166,8 +167,9 @@ int start_up(int argc, char** argv, const HostHooks& host) {
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
-  screen_start_up();  // the mouse is initialised after it once it exists
+  screen_start_up();
   if (host_hooks.attach) host_hooks.attach();
+  InitMouse();  // once the host has said whether a mouse reaches the PC
   set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
