@@ -71,6 +71,11 @@ PointerSample read_pointer() {
   return PointerSample{mouse_state.mouseX, mouse_state.mouseY, mouse_state.mouseButtons, mouse_state.shiftState};
 }
 
+PointerSample read_mouse_as_program() {
+  ReadMouse();
+  return PointerSample{mouse_state.mouseX, mouse_state.mouseY, mouse_state.mouseButtons, mouse_state.shiftState};
+}
+
 void wait_buttons_released() { wait_for_buttons_up(); }
 
 namespace {

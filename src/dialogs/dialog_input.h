@@ -33,6 +33,9 @@ struct PointerSample {
 };
 // Reads the mouse, the pointer shown whatever the program wants.
 PointerSample read_pointer();
+// Reads the mouse as the program's own reads do (PollEvent): the pointer
+// shown only if the program wants it.
+PointerSample read_mouse_as_program();
 // Waits until no button is down.
 void wait_buttons_released();
 // n changes of the BIOS tick count (a change to 0 at midnight is one),

@@ -130,7 +130,7 @@ void poll_event() {
   clear_event();
   if (screen.textMode) return;
   event[kEvWindow] = windows.current;
-  PointerSample p = read_pointer();
+  PointerSample p = read_mouse_as_program();
   event[kEvMouseX] = uint16_t(p.x);
   event[kEvMouseY] = uint16_t(p.y);
   event[kEvButtons] = p.buttons;

@@ -319,15 +319,10 @@ std::string SelectFile(const std::string& title, const std::string& path, const 
     ok = selector.run();
   } else {
     SelectorView::Area b = SelectorView(title).box();
-    screen.driver.SaveUnder(b.x1, b.y1, b.x2, b.y2);
-    try {
-      ok = selector.run();
-    } catch (...) {
-      screen.driver.RestoreUnder();
-      throw;
-    }
-    screen.driver.RestoreUnder();
+    SavedUnder saved(b.x1, b.y1, b.x2, b.y2);
+    ok = selector.run();
   }
+  end_dialog_input();
   return ok ? selector.result() : "";
 }
 

@@ -6,6 +6,7 @@
 #include "screen/draw_scope.h"
 #include "screen/drivers.h"
 #include "screen/graphics_state.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -34,12 +35,13 @@ Box follow(Box box, Next next) {
   screen.omitLastPixel = true;
   screen.colors = 0x000F;
   xor_outline(box);
-  for (;;) {
+  // The outline ends where the button is let go.
+  for (bool held = true; held;) {
     PointerSample p = read_pointer();
-    if (!(p.buttons & kLeftButton)) break;
+    held = p.buttons & kLeftButton;
     Box moved = next(p);
     if (moved == box) {
-      dialog_idle();
+      if (held) dialog_idle();
       continue;
     }
     xor_outline(box);
@@ -47,6 +49,7 @@ Box follow(Box box, Next next) {
     xor_outline(box);
   }
   xor_outline(box);
+  HidePointer();
   return box;
 }
 

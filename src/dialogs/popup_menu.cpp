@@ -5,11 +5,13 @@
 #include "dialogs/dialog_colors.h"
 #include "dialogs/box_drawing.h"
 #include "dialogs/event_buffer.h"
+#include "dialogs/saved_screen.h"
 #include "dialogs/string_operands.h"
 #include "dialogs/window_frames.h"
 #include "dialogs/windows.h"
 #include "machine/machine.h"
 #include "screen/drivers.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 #include "system/keyboard.h"
 
@@ -141,7 +143,16 @@ int PopupMenu::on_key(uint16_t key, int kind) {
 
 int PopupMenu::run(int kind, const std::function<bool(const PointerSample&)>& leave) {
   WindowDrawing scope;
-  screen.driver.SaveUnder(box_.x, box_.y, box_.right() - 1, box_.bottom() - 1);
+  int result = interact(kind, leave);
+  // The menu's area is back; a button still down is let go first (not
+  // when the pointer went on to another title of the bar).
+  if (result == kPopupToBar) HidePointer();
+  else end_dialog_input();
+  return result;
+}
+
+int PopupMenu::interact(int kind, const std::function<bool(const PointerSample&)>& leave) {
+  SavedUnder saved(box_.x, box_.y, box_.right() - 1, box_.bottom() - 1);
   draw();
   highlighted_ = -1;
   highlight(step(-1, 1));
@@ -177,8 +188,6 @@ int PopupMenu::run(int kind, const std::function<bool(const PointerSample&)>& le
     }
     if (result == kNoResult) dialog_idle();
   }
-  screen.driver.RestoreUnder();
-  if (result != kPopupToBar) wait_buttons_released();
   return result;
 }
 

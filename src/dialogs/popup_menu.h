@@ -34,6 +34,7 @@ class PopupMenu {
   int run(int kind, const std::function<bool(const PointerSample&)>& leave = nullptr);
 
  private:
+  int interact(int kind, const std::function<bool(const PointerSample&)>& leave);
   int row_top(int item) const;
   int item_at(const PointerSample& p) const;  // -1: not on an item row
   int step(int from, int direction) const;    // the next selectable item

@@ -2,6 +2,7 @@
 
 #include "pc/memory.h"
 #include "screen/frames.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -11,11 +12,14 @@ namespace {
 bool on_screen(int column, int row) { return column >= 0 && column < screen.columns && row >= 0 && row < screen.rows; }
 uint16_t cell(int column, int row) { return uint16_t(row * screen.stride + 2 * column); }
 
+// The text-mode pointer lives in the cells' attributes: it goes first.
 void put(int column, int row, uint8_t c, uint8_t attribute) {
+  HidePointer();
   if (on_screen(column, row)) poke16(screen.textSegment, cell(column, row), uint16_t(c | attribute << 8));
 }
 
 void change_attribute(int column, int row, uint8_t (*change)(uint8_t)) {
+  HidePointer();
   if (!on_screen(column, row)) return;
   uint16_t at = uint16_t(cell(column, row) + 1);
   poke8(screen.textSegment, at, change(peek8(screen.textSegment, at)));
