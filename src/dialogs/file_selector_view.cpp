@@ -132,12 +132,14 @@ void SelectorView::draw_list(const FileList& list, int top, int row, bool focuse
     if (selected) reverse_cells(a.x1 + 1, a.y1 + 1 + row, a.x1 + kTextRowChars, a.y1 + 1 + row);
     return;
   }
+  int w = scroll_width();
+  // The rows' band, the selection bar's included.
+  fill_box(box_of_corners(a.x1 + 1, a.y1 + 1, a.x2 - w, a.y2), kPatternEmpty, colors_of(box_color(), box_color()));
   for (int i = 0; i < kListRows; i++) {
     int e = top + i;
     std::string shown = e < list.size() ? shown_entry(list.entry(e), kGraphicsRowChars) : std::string(kGraphicsRowChars, ' ');
     draw_text(a.x1 + 8, a.y1 + 4 + (i + 1) * f_ - 1, shown, text_colors());
   }
-  int w = scroll_width();
   int bx = a.x2 - w;
   uint16_t colors = text_colors();
   Box up{int16_t(bx), int16_t(a.y1 + 1), int16_t(w), int16_t(w)};
