@@ -35,6 +35,15 @@ int current_window(int32_t n) {
   return n;
 }
 
+// The opcodes of one window number, 0 to 4.
+void with_window(void (*action)(int)) {
+  int32_t n = pop_int();
+  if (text_mode()) return;
+  window_number(n, 0);
+  WindowDrawing scope;
+  action(n);
+}
+
 // Rectangles handed to FirstRect and NextRect: a list of the program's
 // own, undisturbed by what the window manager builds meanwhile.
 BoxList program_list;
@@ -57,10 +66,9 @@ void set_window_text(bool info) {
   window_number(n, 1);
   WindowRecord& w = window_record(n);
   replace_window_text(info ? &w.info : &w.title, text);
-  if (n == windows.current && windows.open[n]) {
-    WindowDrawing scope;
-    draw_frame(n, true);
-  }
+  if (n != windows.current || !windows.open[n]) return;
+  WindowDrawing scope;
+  draw_frame(n, true);
 }
 
 }  // namespace
@@ -72,44 +80,27 @@ void op_OpenWindow() {
   window_number(n, 1);
   Box outer{clamp16(x), clamp16(y),
             int16_t(std::clamp(w, 0, 32767)), int16_t(std::clamp(h, 0, 32767))};
-  {
-    WindowDrawing scope;
-    open_window(n, outer, uint16_t(flags));
-  }
+  WindowDrawing scope;
+  open_window(n, outer, uint16_t(flags));
 }
 
-// 827 and 679: n.
-void op_SelectWindow() {
-  int32_t n = pop_int();
-  if (text_mode()) return;
-  window_number(n, 0);
-  {
-    WindowDrawing scope;
-    select_window(n);
-  }
-}
-void op_SelectWindowOp() { op_SelectWindow(); }
-
-// 828: n.
-void op_CloseWindow() {
-  int32_t n = pop_int();
-  if (text_mode()) return;
-  window_number(n, 0);
-  {
-    WindowDrawing scope;
-    close_window(n);
-  }
-}
+// 827 and 679, 828, 814, 900, 831, 927: n (0..4).
+void op_SelectWindow() { with_window(select_window); }
+void op_SelectWindowOp() { with_window(select_window); }
+void op_CloseWindow() { with_window(close_window); }
+void op_SetDrawingWindow() { with_window(set_drawing_window); }
+// The drawing window stays.
+void op_ClipToWindow() { with_window(clip_to_window); }
+void op_ClearWindow() { with_window(clear_window); }
+void op_FullWindow() { with_window(full_window); }
 
 // 829: n, x, y.
 void op_MoveWindow() {
   int32_t y = pop_int(), x = pop_int(), n = pop_int();
   if (text_mode()) return;
   current_window(n);
-  {
-    WindowDrawing scope;
-    move_window(n, x, y);
-  }
+  WindowDrawing scope;
+  move_window(n, x, y);
 }
 
 // 830: n, w, h.
@@ -117,46 +108,8 @@ void op_SizeWindow() {
   int32_t h = pop_int(), w = pop_int(), n = pop_int();
   if (text_mode()) return;
   current_window(n);
-  {
-    WindowDrawing scope;
-    size_window(n, w, h);
-  }
-}
-
-// 814: n.
-void op_SetDrawingWindow() {
-  int32_t n = pop_int();
-  if (text_mode()) return;
-  set_drawing_window(window_number(n, 0));
-}
-
-// 900: n; the drawing window stays.
-void op_ClipToWindow() {
-  int32_t n = pop_int();
-  if (text_mode()) return;
-  clip_to_window(window_number(n, 0));
-}
-
-// 831: n.
-void op_ClearWindow() {
-  int32_t n = pop_int();
-  if (text_mode()) return;
-  window_number(n, 0);
-  {
-    WindowDrawing scope;
-    clear_window(n);
-  }
-}
-
-// 927: n.
-void op_FullWindow() {
-  int32_t n = pop_int();
-  if (text_mode()) return;
-  window_number(n, 0);
-  {
-    WindowDrawing scope;
-    full_window(n);
-  }
+  WindowDrawing scope;
+  size_window(n, w, h);
 }
 
 // 841 and 842: n, text.
@@ -205,15 +158,15 @@ void op_WindowSet() {
     (i % 2 == 0 ? s.pos : s.size) = int16_t(std::clamp(value, 0, 1000));
     place_thumbs(w);
     if (shows && n == windows.current) {
-    WindowDrawing scope;
-    draw_slider(n, i < 10);
-  }
+      WindowDrawing scope;
+      draw_slider(n, i < 10);
+    }
   } else if (i == 13) {
     w.shown = uint16_t(value & w.flags);
     if (shows) {
-    WindowDrawing scope;
-    draw_frame(n, n == windows.current);
-  }
+      WindowDrawing scope;
+      draw_frame(n, n == windows.current);
+    }
   } else if (i == 14) {
     // Glyphs of more than 255 rows are not fonts any frame could hold.
     screen.userFontHeight = uint16_t(std::clamp(value, 0, 255));
