@@ -179,19 +179,25 @@ void draw_menu_bar() {
 
 void draw_menu_title(int k, bool inverted) { draw_title(read_menu(k), inverted); }
 
-// 686: a string array.
+namespace {
+// The bar's blocks freed; the drawing window gets its origin and clip
+// rectangle again.
+void remove_menu_bar() {
+  free_menu_bar();
+  if (!screen.textMode) clip_to_window(windows.drawing);
+}
+}  // namespace
+
+// 686: a string array; one of no menus removes the bar.
 void op_SetMenuBar() {
   FarPtr d = array_ref_descriptor(slot());
   uint8_t type = array_ref_type(slot());
   drop_slots();
   set_menu_bar(d, type);
+  if (!menu_bar_exists()) remove_menu_bar();
 }
 
-// 940: the bar's blocks freed; the drawing window gets its origin and clip
-// rectangle again.
-void op_RemoveMenuBar() {
-  free_menu_bar();
-  if (!screen.textMode) clip_to_window(windows.drawing);
-}
+// 940.
+void op_RemoveMenuBar() { remove_menu_bar(); }
 
 }  // namespace qel
