@@ -5,7 +5,7 @@
 namespace qel {
 
 // The common set-up of a mode: no window open; for a graphics mode the
-// menu bar freed, dialog colours 0 to 7 reset and the desktop set up.
+// menu bar freed and the desktop set up.
 void set_up_windows(bool graphics);
 // CLS in a graphics mode.
 void clear_current_window();

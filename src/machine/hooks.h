@@ -41,8 +41,8 @@ struct RunTimeHooks {
   void (*print_to_screen)(const uint8_t* chars, size_t count) = nullptr;
   // The windows (dialogs/) at the common set-up of a mode (every graphics
   // mode, and the Hercules card's text mode): no window open, and for a
-  // graphics mode the menu bar gone, the dialog colours reset and the
-  // desktop set up as current and drawing window.
+  // graphics mode the menu bar gone and the desktop set up as current and
+  // drawing window.
   void (*set_up_windows)(bool graphics) = nullptr;
   // CLS in a graphics mode: the current window cleared.  Without it the
   // text area is cleared in the background colour.
