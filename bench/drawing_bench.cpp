@@ -5,7 +5,7 @@
 // driver's spans paint them; a thin line has max(|dx|, |dy|) + 1.
 //   drawing_bench [WORD]     (build with: cmake --build . --target benchmarks)
 // With WORD only the cases whose names ("13h FloodFill, ...") contain it run.
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,14 +31,20 @@ void counting_span(int x1, int x2, int y, uint8_t pattern) {
   real_span(x1, x2, y, pattern);
 }
 
+// The thread's own processor time, so that other work on a busy machine
+// counts less.
+double cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 template <typename F> double seconds(F f) {
-  auto start = std::chrono::steady_clock::now();
+  double start = cpu_seconds();
   f();
-  std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-  return d.count();
+  return cpu_seconds() - start;
 }
 
-// Runs `draw` until about half a second has passed; ns per pixel, the
+// Runs `draw` for about half a second of processor time; ns per pixel, the
 // pixels of one round being `pixels` or, when 0, what the spans painted.
 const char* only = nullptr;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a fuzzer: first on every input that once crashed it (kept in the
 crashes folder as regression tests), then for a fixed time on a corpus
-seeded with the assembled test programs.  A new crash is copied into the
+seeded with the assembled test programs (and any further seed folders).  A new crash is copied into the
 crashes folder and fails the test.  With --fork (the run fuzzer) each batch
 runs in a child process, and an input that is only slow (a program may
 legitimately run long inside one instruction) is noted, not a failure."""
@@ -14,7 +14,7 @@ def main():
     ap.add_argument('--seconds', type=int, default=30)
     ap.add_argument('--crashes', required=True)
     ap.add_argument('--fork', action='store_true')
-    ap.add_argument('seeds')
+    ap.add_argument('seeds', nargs='+')
     a = ap.parse_args()
     known = sorted(glob.glob(os.path.join(a.crashes, '*')))
     if known:
@@ -24,7 +24,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         corpus = os.path.join(tmp, 'corpus'); os.mkdir(corpus)
         n = 0
-        for root, _, files in os.walk(a.seeds):
+        for root, _, files in (w for seeds in a.seeds for w in os.walk(seeds)):
             for f in files:
                 if f.endswith('.qas'):
                     n += 1
@@ -35,6 +35,7 @@ def main():
         r = subprocess.run([a.fuzzer, corpus, '-max_total_time=%d' % a.seconds, '-print_final_stats=1',
                             '-artifact_prefix=' + artifacts, '-max_len=70000', '-rss_limit_mb=4096'] + mode)
         found = glob.glob(artifacts + '*')
+        slow = []
         if a.fork:
             slow = [f for f in found if os.path.basename(f).startswith(('timeout-', 'oom-', 'slow-unit-'))]
             for f in slow:
@@ -44,7 +45,8 @@ def main():
             os.makedirs(a.crashes, exist_ok=True)
             shutil.copy(f, a.crashes)
             print('new crash input saved as', os.path.join(a.crashes, os.path.basename(f)))
-        return 1 if r.returncode != 0 or found else 0
+        # A fork run that met only slow inputs still ends with their exit code.
+        return 1 if found or (r.returncode != 0 and not slow) else 0
 
 if __name__ == '__main__':
     sys.exit(main())

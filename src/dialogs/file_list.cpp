@@ -6,9 +6,8 @@
 
 #include "machine/data_segment.h"
 #include "machine/far_memory.h"
-#include "pc/interrupts.h"
 #include "pc/memory.h"
-#include "system/dos_calls.h"
+#include "pc/dos_calls.h"
 
 namespace qel {
 
@@ -19,6 +18,9 @@ namespace {
 constexpr uint16_t kPattern = kMaxEntries * kEntryBytes;
 constexpr uint16_t kRecord = kPattern + 224;
 constexpr uint32_t kBlockBytes = kRecord + 64;
+// In the search's record.
+constexpr uint16_t kFindAttribute = 21, kFindName = 30;
+constexpr uint8_t kAttributeDirectory = 0x10;
 
 bool drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool has_drive(const std::string& p) { return p.size() >= 2 && drive_letter(p[0]) && p[1] == ':'; }
@@ -26,13 +28,7 @@ bool has_drive(const std::string& p) { return p.size() >= 2 && drive_letter(p[0]
 // The current directory of drive d (1 = A:) as DOS gives it, without the
 // leading "\"; false when the drive has none.
 bool directory_of_drive(int d, std::string* path) {
-  Regs r;
-  r.ax = 0x4700;
-  r.dx = uint16_t(d);
-  r.ds = kDataSeg;
-  r.si = kDsLineBuffer;
-  call_interrupt(0x21, r);
-  if (r.carry()) return false;
+  if (doscall::current_directory(uint8_t(d), far_ptr(kDataSeg, kDsLineBuffer))) return false;
   char text[65] = {};
   read_block(kDataSeg, kDsLineBuffer, text, 64);
   *path = text;
@@ -79,8 +75,8 @@ void FileList::add(char kind, const std::string& name) {
 void FileList::search(const std::string& pattern, uint16_t attribute, bool directories) {
   std::string text = pattern.substr(0, kRecord - kPattern - 1);
   write_block(block_, kPattern, text.c_str(), text.size() + 1);
-  for (Regs r = dos_find_first(far_ptr(block_, kPattern), attribute); !r.carry() && count_ < kMaxEntries;
-       r = dos_find_next()) {
+  for (uint16_t error = doscall::find_first(far_ptr(block_, kPattern), attribute); !error && count_ < kMaxEntries;
+       error = doscall::find_next()) {
     char name[14] = {};
     read_block(block_, kRecord + kFindName, name, 13);
     bool directory = peek8(block_, kRecord + kFindAttribute) & kAttributeDirectory;
@@ -109,11 +105,11 @@ void FileList::sort() {
 
 void FileList::read_directory(const std::string& directory, const std::string& mask) {
   count_ = 0;
-  FarPtr saved = dos_get_dta();
-  dos_set_dta(far_ptr(block_, kRecord));
+  FarPtr saved = doscall::dta();
+  doscall::set_dta(far_ptr(block_, kRecord));
   search(join(directory, "*.*"), 0x11, true);
   search(join(directory, mask), 0x01, false);
-  dos_set_dta(saved);
+  doscall::set_dta(saved);
   sort();
 }
 
@@ -132,8 +128,7 @@ void FileList::read_drives() {
 }
 
 std::string current_directory() {
-  Regs r = dos_call(0x1900);
-  int drive = r.al();
+  int drive = doscall::current_drive();
   std::string path;
   directory_of_drive(drive + 1, &path);
   std::string result = std::string(1, char('A' + drive)) + ":";

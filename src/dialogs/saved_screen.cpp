@@ -4,8 +4,8 @@
 #include "screen/drivers.h"
 #include "screen/fills.h"
 #include "screen/graphics_state.h"
-#include "screen/pointer.h"
 #include "screen/output.h"
+#include "screen/pointer.h"
 
 namespace qel {
 

@@ -126,6 +126,7 @@ HostKeys keys;
 
 bool host_input_init(std::string* error) {
   set_key_source(&keys);
+  close_requested = false;
   const char* path = std::getenv("QEL_INPUT");
   if (!path || !*path) return true;
   std::ifstream in(path, std::ios::binary);
@@ -207,7 +208,6 @@ void host_request_close() { close_requested = true; }
 
 void host_check_close() {
   if (!close_requested) return;
-  close_requested = false;
   write_screen_files_at_close();
   raise(kErrStopped);
 }

@@ -122,7 +122,7 @@ void take_screen_snapshot() {
 }
 
 void write_screen_files_at_close() {
-  if (!snapshot_taken) write_files();
+  if (!written_at_close && !snapshot_taken) write_files();
   written_at_close = true;
 }
 

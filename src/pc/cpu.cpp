@@ -236,7 +236,10 @@ int on_interrupt(x86emu_t* emu, uint8_t n, unsigned type) {
 bool in_stub_area(uint32_t lin) {
   return lin - linear(kBiosSeg, kServiceStubOffset) <= sentinel_linear() - linear(kBiosSeg, kServiceStubOffset);
 }
-int on_code(x86emu_t* emu) { return in_stub_area(emu->x86.R_CS_BASE + emu->x86.R_IP); }
+int on_code(x86emu_t* emu) {
+  uint32_t lin = emu->x86.R_CS_BASE + emu->x86.R_IP;
+  return in_stub_area(lin) || is_placed_stub(lin);
+}
 
 x86emu_t* make_emulator() {
   x86emu_t* emu = x86emu_new(0, 0);  // no memory of its own, no real I/O

@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
+#include "pc/dos_console.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_names.h"
+#include "pc/printer_ports.h"
+#include "pc/serial_ports.h"
 #include "pc/dos_services.h"
 
 namespace qel {
@@ -129,6 +134,35 @@ void fn_create(Regs& r) {
   give_handle(r, Kind::kFile, fd, 2);
 }
 
+// 5Ah: creates a file of a new name in the directory DS:DX (ending in "\"
+// or empty for the current one) and appends the name there (13 bytes
+// room); CX the attribute.  The name is found and created in one step, so
+// two processes never get the same file.
+void fn_create_unique(Regs& r) {
+  std::string dir;
+  DosPath path;
+  if (!read_dos_name(r.ds, r.dx, &dir)) return dos_fail(r, kDosPathNotFound);
+  if (uint16_t err = resolve_directory(dir, &path)) return dos_fail(r, err);
+  if (r.cx & (kAttrVolume | kAttrDirectory)) return dos_fail(r, kDosAccessDenied);
+  if (free_handle() < 0) return dos_fail(r, kDosTooManyFiles);
+  static uint32_t counter;
+  uint32_t seed = uint32_t(::getpid()) * 2654435761u ^ uint32_t(::time(nullptr));
+  for (int attempt = 0; attempt < 1000; attempt++) {
+    char name[9];
+    std::snprintf(name, sizeof name, "%08X", seed + counter++ * 40503u);
+    DirEntry e;
+    if (find_entry(path, name, &e)) continue;
+    int fd;
+    mode_t mode = (r.cx & kAttrReadOnly) ? 0444 : 0666;
+    uint16_t err = open_host(join_host(path.host_dir, name), O_RDWR | O_CREAT | O_EXCL, mode, &fd);
+    if (err == kDosAccessDenied && errno == EEXIST) continue;
+    if (err) return dos_fail(r, err);
+    write_block(r.ds, uint16_t(r.dx + dir.size()), name, 9);
+    return give_handle(r, Kind::kFile, fd, 2);
+  }
+  dos_fail(r, kDosAccessDenied);
+}
+
 // 3Eh.
 void fn_close(Regs& r) {
   Handle* h = handle_of(r.bx);
@@ -159,11 +193,25 @@ void fn_read(Regs& r) {
   r.set_carry(false);
 }
 
+// Standard output and standard error are the console, handle 3 the first
+// serial port (AUX) and handle 4 the first printer (PRN).
+void write_standard_device(Regs& r) {
+  std::vector<uint8_t> buf(r.cx);
+  read_block(r.ds, r.dx, buf.data(), buf.size());
+  size_t done = buf.size();
+  if (r.bx == 3) done = serial_device_write(0, buf.data(), buf.size());
+  else if (r.bx == 4) done = printer_device_write(0, buf.data(), buf.size());
+  else console_write(buf.data(), buf.size());
+  r.ax = uint16_t(done);
+  r.set_carry(false);
+}
+
 // 40h: CX bytes from DS:DX; AX the count written.  CX = 0 cuts or extends
 // the file to the current position.
 void fn_write(Regs& r) {
   Handle* h = handle_of(r.bx);
   if (!h) return dos_fail(r, kDosInvalidHandle);
+  if (h->kind == Kind::kStandard && r.bx >= 1) return write_standard_device(r);
   if (h->kind == Kind::kStandard || h->access == 0) return dos_fail(r, kDosAccessDenied);
   if (h->kind == Kind::kNull) {
     r.ax = r.cx;
@@ -371,6 +419,7 @@ void dos_file_services_init() {
   set_dos_function(0x42, fn_seek);
   set_dos_function(0x56, fn_rename);
   set_dos_function(0x57, fn_file_time);
+  set_dos_function(0x5A, fn_create_unique);
   dos_directory_services_init();
   dos_clock_init();
 }

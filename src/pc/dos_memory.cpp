@@ -1,6 +1,7 @@
 #include "pc/dos_memory.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "pc/memory.h"
 
@@ -12,6 +13,7 @@ uint16_t first_mcb;
 uint16_t arena_end;
 uint16_t owner_psp = 8;       // "DOS" until the run-time names its PSP
 uint32_t fail_countdown = 0;  // 0: never refuse
+std::bitset<0x10000> run_time_blocks;
 
 struct Mcb {
   uint16_t seg;
@@ -92,6 +94,7 @@ void fail(uint16_t* error, uint16_t code) {
 void dos_memory_init(uint16_t first, uint16_t end_seg) {
   first_mcb = first;
   arena_end = end_seg;
+  run_time_blocks.reset();
   Mcb{first}.set('Z', 0, uint16_t(end_seg - first - 1));
 }
 
@@ -108,7 +111,10 @@ void dos_release_owned_by(uint16_t psp) {
   bool broken = false;
   Mcb m{first_mcb};
   do {
-    if (m.owner() == psp) m.set(m.kind(), 0, m.size());
+    if (m.owner() == psp) {
+      m.set(m.kind(), 0, m.size());
+      run_time_blocks[m.block()] = false;
+    }
   } while (next_mcb(m, &m, &broken));
 }
 
@@ -124,7 +130,7 @@ uint16_t allocate(uint16_t paragraphs, uint16_t* error, uint16_t* largest, bool 
   do {
     if (m.owner() != 0) continue;
     merge_following(m, &broken);
-    if (!refuse && m.size() >= paragraphs && paragraphs > 0) {
+    if (!refuse && m.size() >= paragraphs) {
       split(m, paragraphs, owner_psp);
       return m.block();
     }
@@ -146,8 +152,12 @@ bool dos_release(uint16_t seg, uint16_t* error) {
   Mcb m{};
   if (!find_block(seg, &m, &broken)) return fail(error, broken ? kDosChainDestroyed : kDosBadBlock), false;
   m.set(m.kind(), 0, m.size());
+  run_time_blocks[seg] = false;
   return true;
 }
+
+void dos_mark_run_time_block(uint16_t seg) { run_time_blocks[seg] = true; }
+bool dos_is_run_time_block(uint16_t seg) { return run_time_blocks[seg]; }
 
 bool dos_resize(uint16_t seg, uint16_t paragraphs, uint16_t* error, uint16_t* largest) {
   bool broken = false;

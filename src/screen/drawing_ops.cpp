@@ -64,6 +64,20 @@ ArcOperands pop_ellipse(bool circle) {
   return a;
 }
 
+// The figures of arcs and of whole ellipses: operands, then the drawing.
+template <void (*Figure)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t), bool Circle>
+void arc_figure() {
+  ArcOperands a = pop_arc(Circle);
+  DrawScope scope;
+  Figure(a.centre.x, a.centre.y, a.rx, a.ry, a.start, a.end);
+}
+template <void (*Figure)(int32_t, int32_t, int32_t, int32_t), bool Circle>
+void ellipse_figure() {
+  ArcOperands a = pop_ellipse(Circle);
+  DrawScope scope;
+  Figure(a.centre.x, a.centre.y, a.rx, a.ry);
+}
+
 }  // namespace
 
 void op_Plot() {
@@ -75,11 +89,11 @@ void op_Plot() {
   screen.driver.PutPixel(at.x, at.y);
 }
 
+// As Plot, in the colour given; the last point stays where Plot, Line and
+// LineTo left it.
 void op_PlotColor() {
   uint8_t color = uint8_t(pop_int());
-  Xy p = pop_xy();
-  screen.lastPointX = p.x, screen.lastPointY = p.y;
-  Point at = placed(p);
+  Point at = placed(pop_xy());
   if (!in_clip(at)) return;
   uint16_t saved = screen.colors;
   screen.colors = uint16_t((saved & 0xFF00) | color);
@@ -134,53 +148,14 @@ void op_FilledRoundBox() {
   DrawRoundBox(p.x, p.y, q.x, q.y, true);
 }
 
-void op_Arc() {
-  ArcOperands a = pop_arc(false);
-  DrawScope scope;
-  DrawArc(a.centre.x, a.centre.y, a.rx, a.ry, a.start, a.end);
-}
-
-void op_CircleArc() {
-  ArcOperands a = pop_arc(true);
-  DrawScope scope;
-  DrawArc(a.centre.x, a.centre.y, a.rx, a.ry, a.start, a.end);
-}
-
-void op_Ellipse() {
-  ArcOperands a = pop_ellipse(false);
-  DrawScope scope;
-  DrawEllipse(a.centre.x, a.centre.y, a.rx, a.ry);
-}
-
-void op_Circle() {
-  ArcOperands a = pop_ellipse(true);
-  DrawScope scope;
-  DrawEllipse(a.centre.x, a.centre.y, a.rx, a.ry);
-}
-
-void op_Pie() {
-  ArcOperands a = pop_arc(false);
-  DrawScope scope;
-  DrawPie(a.centre.x, a.centre.y, a.rx, a.ry, a.start, a.end);
-}
-
-void op_CirclePie() {
-  ArcOperands a = pop_arc(true);
-  DrawScope scope;
-  DrawPie(a.centre.x, a.centre.y, a.rx, a.ry, a.start, a.end);
-}
-
-void op_FilledEllipse() {
-  ArcOperands a = pop_ellipse(false);
-  DrawScope scope;
-  DrawFilledEllipse(a.centre.x, a.centre.y, a.rx, a.ry);
-}
-
-void op_FilledCircle() {
-  ArcOperands a = pop_ellipse(true);
-  DrawScope scope;
-  DrawFilledEllipse(a.centre.x, a.centre.y, a.rx, a.ry);
-}
+void op_Arc() { arc_figure<DrawArc, false>(); }
+void op_CircleArc() { arc_figure<DrawArc, true>(); }
+void op_Pie() { arc_figure<DrawPie, false>(); }
+void op_CirclePie() { arc_figure<DrawPie, true>(); }
+void op_Ellipse() { ellipse_figure<DrawEllipse, false>(); }
+void op_Circle() { ellipse_figure<DrawEllipse, true>(); }
+void op_FilledEllipse() { ellipse_figure<DrawFilledEllipse, false>(); }
+void op_FilledCircle() { ellipse_figure<DrawFilledEllipse, true>(); }
 
 void op_Curve() {
   Point p[4];

@@ -4,10 +4,12 @@
 
 #include "machine/far_memory.h"
 #include "machine/hooks.h"
+#include "machine/run_time_state.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
 #include "screen/mouse.h"
+#include "screen/save_area.h"
 
 namespace qel {
 
@@ -21,6 +23,8 @@ uint8_t and_in(uint8_t p, uint8_t c, uint8_t m) { return uint8_t(p & (c | ~m)); 
 
 CombineStep combine_packed = replace;
 CombineStep combine_256 = replace;
+KEPT_WITH_THE_RUN(combine_packed);
+KEPT_WITH_THE_RUN(combine_256);
 
 void select_write_step() {
   switch (screen.writeMode) {
@@ -33,6 +37,7 @@ void select_write_step() {
 
 
 SaveSlot save_slot;
+KEPT_WITH_THE_RUN(save_slot);
 
 
 bool grow_save_rect(int x1, int y1, int x2, int y2) {
@@ -46,13 +51,7 @@ bool grow_save_rect(int x1, int y1, int x2, int y2) {
   return true;
 }
 
-void release_save_slot() {
-  for (uint16_t& b : save_slot.blocks) {
-    if (b) far_release(b);
-    b = 0;
-  }
-  save_slot.store = SaveStore::None;
-}
+void release_save_slot() { save_area_release(); }
 
 void finish_mode_setup(bool graphics) {
   int width = screen.mode == 0x13 ? screen.bytesPerRow

@@ -41,24 +41,20 @@ inline void walk_line(const ClippedLine& l, Sink& sink) {
       sink.plot(fg);
     }
   };
+  // Every step moves the major coordinate; the minor one moves when its
+  // error term turns positive.
+  auto walk = [&](int major, int minor, auto step_major, auto step_minor) {
+    int e = -(major / 2);
+    for (int i = 0; i < major; i++) {
+      plot();
+      e += minor;
+      if (e > 0) e -= major, step_minor();
+      step_major();
+    }
+  };
   sink.start(l.x1, l.y1);
-  if (ax >= ay) {
-    int e = -(ax / 2);
-    for (int i = 0; i < ax; i++) {
-      plot();
-      e += ay;
-      if (e > 0) e -= ax, sink.step_y(sy);
-      sink.step_x(sx);
-    }
-  } else {
-    int e = -(ay / 2);
-    for (int i = 0; i < ay; i++) {
-      plot();
-      e += ax;
-      if (e > 0) e -= ay, sink.step_x(sx);
-      sink.step_y(sy);
-    }
-  }
+  if (ax >= ay) walk(ax, ay, [&] { sink.step_x(sx); }, [&] { sink.step_y(sy); });
+  else walk(ay, ax, [&] { sink.step_y(sy); }, [&] { sink.step_x(sx); });
   if (!l.omit_last) plot();
 }
 

@@ -2,8 +2,8 @@
 // attribute 7, with a cursor of its own that lives for the whole run.
 #include "pc/layout.h"
 #include "pc/memory.h"
-#include "screen/pointer.h"
 #include "screen/output.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {

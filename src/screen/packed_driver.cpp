@@ -3,6 +3,7 @@
 // CGA 2-colour (1 bit, two banks at B800h) and the EGA/VGA 2-colour modes
 // 0Fh and 11h (1 bit, rows one after another at A000h, through the card).
 #include <algorithm>
+#include <vector>
 
 #include "machine/far_memory.h"
 #include "pc/bios_data.h"
@@ -12,6 +13,7 @@
 #include "screen/bit_images.h"
 #include "screen/drivers.h"
 #include "screen/line_drawing.h"
+#include "screen/save_area.h"
 
 namespace qel {
 
@@ -168,25 +170,22 @@ void scroll_up(int x, int y, int w, int h) {
 }
 
 // The save-under copy: Hercules keeps it in the card's second page at the
-// same offsets; the others in one block of conventional memory.
+// same offsets; the others where the save area finds room.
 void save_under(int x1, int y1, int x2, int y2) {
   release_save_slot();
   if (!grow_save_rect(x1, y1, x2, y2)) return;
   ByteRange br = byte_range(save_slot.x1, save_slot.x2);
   int width = br.last - br.first + 1, rows = save_slot.y2 - save_slot.y1 + 1;
   bool hercules = layout.row == hercules_row;
-  uint16_t block = hercules ? 0 : far_alloc(uint32_t(width) * rows);
-  if (!hercules && !block) return;
+  if (!hercules && !save_area_open(1, uint32_t(width) * rows)) return;
+  std::vector<uint8_t> line(static_cast<size_t>(width));
   for (int r = 0; r < rows; r++) {
     uint16_t from = uint16_t(layout.row(save_slot.y1 + r) + br.first);
-    for (int b = 0; b < width; b++) {
-      uint8_t v = peek8(layout.segment, uint16_t(from + b));
-      if (hercules) poke8(layout.segment, uint16_t(from + b + 0x8000), v);
-      else poke8(block, uint16_t(r * width + b), v);
-    }
+    read_block(layout.segment, from, line.data(), line.size());
+    if (hercules) write_block(layout.segment, uint16_t(from + 0x8000), line.data(), line.size());
+    else if (!save_area_put(0, uint32_t(r * width), line.data(), line.size())) return release_save_slot();
   }
-  save_slot.store = hercules ? SaveStore::HerculesPage : SaveStore::Conventional;
-  save_slot.blocks[0] = block;
+  if (hercules) save_slot.store = SaveStore::HerculesPage;
 }
 
 void restore_under() {
@@ -194,13 +193,12 @@ void restore_under() {
   ByteRange br = byte_range(save_slot.x1, save_slot.x2);
   int width = br.last - br.first + 1, rows = save_slot.y2 - save_slot.y1 + 1;
   bool hercules = save_slot.store == SaveStore::HerculesPage;
+  std::vector<uint8_t> line(static_cast<size_t>(width));
   for (int r = 0; r < rows; r++) {
     uint16_t to = uint16_t(layout.row(save_slot.y1 + r) + br.first);
-    for (int b = 0; b < width; b++) {
-      uint8_t v = hercules ? peek8(layout.segment, uint16_t(to + b + 0x8000))
-                           : peek8(save_slot.blocks[0], uint16_t(r * width + b));
-      poke8(layout.segment, uint16_t(to + b), v);
-    }
+    if (hercules) read_block(layout.segment, uint16_t(to + 0x8000), line.data(), line.size());
+    else if (!save_area_get(0, uint32_t(r * width), line.data(), line.size())) break;
+    write_block(layout.segment, to, line.data(), line.size());
   }
   release_save_slot();
 }
@@ -268,6 +266,9 @@ void hercules_init() {
     fill_block(0xB000, 0, 0, 64000);
     hercules_out(0x3B8, 0x28);
     screen.columns = 80, screen.rows = 25, screen.stride = 160;
+    // Text mode has no pixels: drawing does nothing, as with the text driver.
+    screen.driver = kTextDriver;
+    screen.driver.InitMode = hercules_init;
   }
   set_geometry(0xB000, 348, 90, 2);
   finish_mode_setup(graphics);

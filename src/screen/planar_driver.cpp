@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "machine/far_memory.h"
 #include "pc/interrupts.h"
@@ -13,6 +14,7 @@
 #include "screen/bit_images.h"
 #include "screen/drivers.h"
 #include "screen/line_drawing.h"
+#include "screen/save_area.h"
 
 namespace qel {
 
@@ -191,8 +193,8 @@ void scroll_up(int x, int y, int w, int h) {
 }
 
 // The copy goes to video memory after the visible page when it fits below
-// FE00h (all four planes at once through the latches), else to one block
-// of conventional memory per plane.
+// FE00h (all four planes at once through the latches), else, a plane at a
+// time, where the save area finds room.
 void save_under(int x1, int y1, int x2, int y2) {
   release_save_slot();
   if (!grow_save_rect(x1, y1, x2, y2)) return;
@@ -211,22 +213,18 @@ void save_under(int x1, int y1, int x2, int y2) {
       }
     save_slot.store = SaveStore::VideoMemory;
     save_slot.offset = uint16_t(visible);
-  } else {
-    for (int p = 0; p < 4; p++) {
-      save_slot.blocks[p] = far_alloc(size);
-      if (!save_slot.blocks[p]) {
-        release_save_slot();
-        end_draw();
-        return;
-      }
+  } else if (save_area_open(4, size)) {
+    std::vector<uint8_t> row(static_cast<size_t>(width));
+    bool saved = true;
+    for (int p = 0; p < 4 && saved; p++) {
       gc(kGcReadMap, uint8_t(p));
-      for (int r = 0; r < rows; r++)
-        for (int b = 0; b < width; b++)
-          poke8(save_slot.blocks[p], uint16_t(r * width + b),
-                gc_read(uint16_t((save_slot.y1 + r) * screen.bytesPerRow + c.first + b)));
+      for (int r = 0; r < rows && saved; r++) {
+        for (int b = 0; b < width; b++) row[size_t(b)] = gc_read(uint16_t((save_slot.y1 + r) * screen.bytesPerRow + c.first + b));
+        saved = save_area_put(p, uint32_t(r * width), row.data(), row.size());
+      }
     }
     gc(kGcReadMap, 0);
-    save_slot.store = SaveStore::Conventional;
+    if (!saved) release_save_slot();
   }
   end_draw();
 }
@@ -248,12 +246,11 @@ void restore_under() {
       }
   } else {
     gc(kGcMode, 0x00);
+    std::vector<uint8_t> row(static_cast<size_t>(width));
     for (int p = 0; p < 4; p++) {
       map_mask(uint8_t(1 << p));
-      for (int r = 0; r < rows; r++)
-        for (int b = 0; b < width; b++)
-          gc_write(uint16_t((save_slot.y1 + r) * screen.bytesPerRow + c.first + b),
-                   peek8(save_slot.blocks[p], uint16_t(r * width + b)));
+      for (int r = 0; r < rows && save_area_get(p, uint32_t(r * width), row.data(), row.size()); r++)
+        for (int b = 0; b < width; b++) gc_write(uint16_t((save_slot.y1 + r) * screen.bytesPerRow + c.first + b), row[size_t(b)]);
     }
     map_mask(0x0F);
   }

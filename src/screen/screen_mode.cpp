@@ -1,4 +1,3 @@
-#include "screen/mouse.h"
 #include "screen/screen_mode.h"
 
 #include "machine/errors.h"
@@ -10,6 +9,7 @@
 #include "pc/ports.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
+#include "screen/mouse.h"
 
 namespace qel {
 

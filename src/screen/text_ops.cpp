@@ -8,8 +8,8 @@
 #include "screen/cursor.h"
 #include "screen/draw_scope.h"
 #include "screen/drivers.h"
-#include "screen/pointer.h"
 #include "screen/output.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {

@@ -7,6 +7,7 @@
 #include "screen/bit_images.h"
 #include "screen/drivers.h"
 #include "screen/line_drawing.h"
+#include "screen/save_area.h"
 
 namespace qel {
 
@@ -115,30 +116,26 @@ void scroll_up(int x, int y, int w, int h) {
   }
 }
 
-// The visible page fills the segment, so the copy goes to conventional memory.
+// The visible page fills the segment, so the copy goes where the save
+// area finds room.
 void save_under(int x1, int y1, int x2, int y2) {
   release_save_slot();
   if (!grow_save_rect(x1, y1, x2, y2)) return;
   int width = save_slot.x2 - save_slot.x1 + 1, rows = save_slot.y2 - save_slot.y1 + 1;
-  uint16_t block = far_alloc(uint32_t(width) * rows);
-  if (!block) return;
+  if (!save_area_open(1, uint32_t(width) * rows)) return;
   uint8_t line[kWidth];
   for (int r = 0; r < rows; r++) {
     read_block(kSeg, offset_of(save_slot.x1, save_slot.y1 + r), line, size_t(width));
-    write_block(block, uint16_t(r * width), line, size_t(width));
+    if (!save_area_put(0, uint32_t(r * width), line, size_t(width))) return release_save_slot();
   }
-  save_slot.store = SaveStore::Conventional;
-  save_slot.blocks[0] = block;
 }
 
 void restore_under() {
   if (save_slot.store == SaveStore::None) return;
   int width = save_slot.x2 - save_slot.x1 + 1, rows = save_slot.y2 - save_slot.y1 + 1;
   uint8_t line[kWidth];
-  for (int r = 0; r < rows; r++) {
-    read_block(save_slot.blocks[0], uint16_t(r * width), line, size_t(width));
+  for (int r = 0; r < rows && save_area_get(0, uint32_t(r * width), line, size_t(width)); r++)
     write_block(kSeg, offset_of(save_slot.x1, save_slot.y1 + r), line, size_t(width));
-  }
   release_save_slot();
 }
 

@@ -9,20 +9,27 @@
 
 #include "dialogs/alert_box.h"
 #include "dialogs/window_set_up.h"
+#include "ems/item_store.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
 #include "machine/far_memory.h"
 #include "machine/hooks.h"
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "pc/bios_keyboard.h"
 #include "pc/cpu.h"
+#include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
+#include "pc/ems_machine_state.h"
 #include "pc/host_files.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
+#include "screen/drivers.h"
 #include "screen/mouse.h"
+#include "screen/save_area.h"
 #include "screen/screen_mode.h"
+#include "startup/child_program.h"
 #include "startup/diagnostics.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
@@ -36,12 +43,17 @@ namespace qel {
 
 std::string program_name;
 std::string temp_directory;
+KEPT_WITH_THE_RUN(program_name);
+KEPT_WITH_THE_RUN(temp_directory);
 
 namespace {
 
-int saved_argc;
-char** saved_argv;
+std::string first_program;  // the program file the run time loads first; empty: none
+bool first_loaded;
 int last_run_error;  // error code of the last run, 0 if none
+KEPT_WITH_THE_RUN(first_program);
+KEPT_WITH_THE_RUN(first_loaded);
+KEPT_WITH_THE_RUN(last_run_error);
 
 constexpr uint16_t kMachineStackParagraphs = 1024;  // 16 KB
 
@@ -80,9 +92,9 @@ std::string default_extension(const std::string& name, const char* extension) {
 }
 
 void load_or_report() {
-  if (saved_argc > 1) {
-    saved_argc = 0;
-    program_name = saved_argv[1];
+  if (!first_loaded && !first_program.empty()) {
+    first_loaded = true;
+    program_name = first_program;
     std::string file = default_extension(program_name, ".QEL");
     std::vector<uint8_t> first_line;
     int error = 0;
@@ -123,39 +135,16 @@ void stop_at_end_of_input() {
 
 namespace {
 
-// Whatever ends the run, every byte written reaches its file and the host
-// gets back what was taken from it.
-int end_process(const ProcessExit& e) {
-  close_channels_at_exit();
-  // Expanded memory is released here once it exists.
-  restore_interrupt_hooks();
-  if (host_hooks.finish) host_hooks.finish();
-  return e.code & 0xFF;
-}
-
-}  // namespace
-
-int start_up(int argc, char** argv, const HostHooks& host) {
-  host_hooks = host;
-  run_time_hooks.ask_stop = AskStopQuestion;
-  run_time_hooks.print_to_screen = PrintToScreen;
-  run_time_hooks.set_up_windows = set_up_windows;
-  run_time_hooks.clear_current_window = clear_current_window;
-  run_time_hooks.drawing_window_size = drawing_window_size;
-  std::vector<std::string> tail;
-  for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
-  pc_boot(tail);
-  // A DOS terminate call or a processor fault of the program's own machine
-  // code ends the run as OP_EXIT_CODE does; machine code that a call or an
-  // interrupt of the run time starts uses the machine's processor stack.
-  dos_exit_hook = exit_runtime;
-  cpu_machine_stack = [] { return far_ptr(M.stack_seg, M.sp); };
+// The run time's own start, which every child program of this system makes
+// too.  The first run time alone hooks the interrupts (a child shares its
+// parent's) and gives the host its turn to attach once the screen is set up.
+void start_run_time(bool first) {
   // 1. The command tail ends with a NUL for those who read it as a C text.
-  poke8(kPspSeg, uint16_t(kPspTail + peek8(kPspSeg, kPspTailLength)), 0);
-  // 2, 3.
-  if (const char* t = std::getenv("TEMP")) temp_directory = t;
-  saved_argc = argc;
-  saved_argv = argv;
+  uint16_t psp = dos_current_psp();
+  poke8(psp, uint16_t(kPspTail + peek8(psp, kPspTailLength)), 0);
+  // 2, 3. "TEMP" as the environment block has it.
+  environment_value(peek16(psp, kPspEnvironment), "TEMP", &temp_directory);
+  set_swap_directory(temp_directory);
   // 4.
   clear_symbol_table_descriptors();
   // 5.
@@ -163,19 +152,51 @@ int start_up(int argc, char** argv, const HostHooks& host) {
   // 6. Real arithmetic is done in software and integer division checks
   //    its divisor, so no floating-point exception can arise.
   // 7.
-  install_interrupt_hooks();
+  if (first) install_interrupt_hooks();
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
   screen_start_up();
-  if (host_hooks.attach) host_hooks.attach();
+  if (first && host_hooks.attach) host_hooks.attach();
   InitMouse();  // once the host has said whether a mouse reaches the PC
-  set_end_of_input_handler(stop_at_end_of_input);
+  if (first) set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
-  // 9. Expanded memory is detected here once it exists.
+  // 9.
+  store_open();
   link_scratch_seg = far_alloc(kLinkScratchSize);
+  // Without its stack the machine cannot run at all (a child of this system
+  // may find little memory left); the run ends reporting it.
+  if (!M.stack_seg) raise(kErrOutOfMemory);
+}
+
+// Whatever ends the run, every byte written reaches its file and the
+// hooked vectors are given back.
+int end_run(const ProcessExit& e) {
+  close_channels_at_exit();
+  // The item store's expanded memory goes back unless it is kept, and so
+  // does a screen copy still held.  (They call DOS and the manager through
+  // the vectors, and a handler of the program's that fails there ends the
+  // clean-up, not the run.)
   try {
+    store_shut_down();
+    release_save_slot();
+  } catch (...) {
+  }
+  restore_interrupt_hooks();
+  return e.code;
+}
+
+int run(const std::string& program, bool first) {
+  first_program = program;
+  first_loaded = false;
+  try {
+    try {
+      start_run_time(first);
+    } catch (const RunError& e) {
+      last_run_error = e.code;
+      first_loaded = true;
+    }
     for (;;) {
       try {  // exit_point and error_point
         load_or_report();
@@ -189,8 +210,36 @@ int start_up(int argc, char** argv, const HostHooks& host) {
       }
     }
   } catch (const ProcessExit& e) {
-    return end_process(e);
+    return end_run(e);
   }
+}
+
+}  // namespace
+
+int run_time_main(const std::string& program) { return run(program, false); }
+
+int start_up(int argc, char** argv, const HostHooks& host) {
+  host_hooks = host;
+  run_time_hooks.ask_stop = AskStopQuestion;
+  run_time_hooks.print_to_screen = PrintToScreen;
+  run_time_hooks.set_up_windows = set_up_windows;
+  run_time_hooks.clear_current_window = clear_current_window;
+  run_time_hooks.drawing_window_size = drawing_window_size;
+  std::vector<std::string> tail;
+  for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
+  pc_boot(tail, argc > 1 ? default_extension(argv[1], ".QEL") : "");
+  ems_machine_state_attach();
+  // A DOS terminate call or a processor fault of the program's own machine
+  // code ends the run as OP_EXIT_CODE does; machine code that a call or an
+  // interrupt of the run time starts uses the machine's processor stack.
+  dos_exit_hook = exit_runtime;
+  cpu_machine_stack = [] { return far_ptr(M.stack_seg, M.sp); };
+  set_qel_program_runner(run_child_program);
+  int code = run(argc > 1 ? argv[1] : "", true);
+  ems_machine_state_detach();  // what is still allocated outlives the process
+  // The host gets back what was taken from it, however the run ended.
+  if (host_hooks.finish) host_hooks.finish();
+  return code & 0xFF;
 }
 
 }  // namespace qel

@@ -5,12 +5,13 @@
 
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "pc/dos_calls.h"
+#include "pc/dos_exec.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/psp.h"
 #include "screen/output.h"
 #include "system/channel_output.h"
-#include "system/dos_calls.h"
 #include "system/file_names.h"
 #include "values/string_heap.h"
 
@@ -26,7 +27,16 @@ constexpr size_t kRenameNameMax = 139;
 constexpr uint16_t kListingDta = kDsLineBuffer + 208;
 constexpr size_t kPatternMax = 200;
 
-Regs dos(uint16_t ax, FarPtr name = 0) { return dos_call(ax, name); }
+constexpr uint16_t kFindAttribute = 21, kFindTime = 22, kFindDate = 24, kFindSize = 26, kFindName = 30;
+
+Regs dos(uint16_t ax, FarPtr name = 0) {
+  Regs r;
+  r.ax = ax;
+  r.ds = far_seg(name);
+  r.dx = far_off(name);
+  call_interrupt(0x21, r);
+  return r;
+}
 
 // A DOS service on the name in the top slot; a failure is raised.
 void name_service(uint16_t ax) {
@@ -35,11 +45,7 @@ void name_service(uint16_t ax) {
 }
 
 // 0 when found, else -65536 plus the DOS error code.
-int32_t search_result(const Regs& r) { return r.carry() ? -65536 + r.ax : 0; }
-
-Regs find_first(FarPtr name, uint16_t attribute) { return dos_find_first(name, attribute); }
-
-void set_dta(FarPtr dta) { dos_set_dta(dta); }
+int32_t search_result(uint16_t error) { return error ? -65536 + error : 0; }
 
 // One line of the full listing.
 std::string full_line(uint16_t seg, uint16_t off) {
@@ -65,10 +71,10 @@ void list_files(bool full) {
   ReleaseTemp(pattern);
   if (text.empty() || text.back() == ':' || text.back() == '\\') text += "*.*";
   write_block(kDataSeg, kDsLineBuffer, text.c_str(), text.size() + 1);
-  set_dta(far_ptr(kDataSeg, kListingDta));
-  Regs r = find_first(far_ptr(kDataSeg, kDsLineBuffer), full ? 0x11 : 0);
+  doscall::set_dta(far_ptr(kDataSeg, kListingDta));
+  uint16_t error = doscall::find_first(far_ptr(kDataSeg, kDsLineBuffer), full ? 0x11 : 0);
   try {
-    while (!r.carry()) {
+    while (!error) {
       std::string line;
       if (full) {
         line = full_line(kDataSeg, kListingDta);
@@ -78,13 +84,13 @@ void list_files(bool full) {
         line = std::string(name) + "\r\n";
       }
       OutputText(line);
-      r = dos(0x4F00);
+      error = doscall::find_next();
     }
   } catch (...) {
-    set_dta(far_ptr(kPspSeg, kPspTailLength));
+    doscall::set_dta(far_ptr(dos_current_psp(), kPspTailLength));
     throw;
   }
-  set_dta(far_ptr(kPspSeg, kPspTailLength));
+  doscall::set_dta(far_ptr(dos_current_psp(), kPspTailLength));
 }
 
 }  // namespace
@@ -110,29 +116,25 @@ void op_rename_file() {
 }
 
 // 1007: name → -1 if a normal file matches, else 0; the DTA is overwritten.
-void op_file_exists() {
-  Regs r = find_first(dos_name_arg(slot_far(slot())), 0);
-  set_slot_int(slot(), r.carry() ? 0 : -1);
-}
+void op_file_exists() { set_slot_int(slot(), doscall::find_first(dos_name_arg(slot_far(slot())), 0) ? 0 : -1); }
 
 // 872: name, attribute → 0 or -65536 + DOS error code.
 void op_find_first() {
   uint16_t attribute = uint16_t(pop_int());
-  Regs r = find_first(dos_name_arg(slot_far(slot())), attribute);
-  set_slot_int(slot(), search_result(r));
+  set_slot_int(slot(), search_result(doscall::find_first(dos_name_arg(slot_far(slot())), attribute)));
 }
 
 // 873: → 0 or -65536 + DOS error code.
-void op_find_next() { push_int(search_result(dos(0x4F00))); }
+void op_find_next() { push_int(search_result(doscall::find_next())); }
 
 // 874: far address → an integer of no meaning.
 void op_set_dta() {
-  set_dta(slot_far(slot()));
+  doscall::set_dta(slot_far(slot()));
   set_slot_int(slot(), 0);
 }
 
 // 875: → far address.
-void op_get_dta() { push_far(dos_get_dta()); }
+void op_get_dta() { push_far(doscall::dta()); }
 
 // 947: drive → free bytes; 0 for a drive that is not there.
 void op_disk_free() {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/far_memory.h"
+#include "machine/run_time_state.h"
 #include "pc/dos_drives.h"
 #include "pc/interrupts.h"
 
@@ -30,6 +31,8 @@ struct State {
 
 State streams[kMaxStreams + 1];
 int last_error;
+KEPT_WITH_THE_RUN(streams);
+KEPT_WITH_THE_RUN(last_error);
 
 State& state(Stream s) { return streams[s]; }
 

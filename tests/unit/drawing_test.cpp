@@ -328,6 +328,32 @@ TEST_F(Figures, FloodFillDropsSeedsThatWouldLeaveLessThan128BytesOfStack) {
   EXPECT_LT(lit_screen().size(), three);
 }
 
+TEST_F(Figures, PatternsOutOfRangeSelectPattern1AndTheSaveSlotHoldsOne) {
+  SetFillPattern(37);
+  EXPECT_EQ(screen.fillPattern[1], kFillPatterns[1][1]);
+  SetFillPattern(0xFFFF);
+  EXPECT_EQ(screen.fillPattern[1], 0x44);
+  SaveFillPattern(30);
+  EXPECT_EQ(screen.fillPattern[0], 0xFF);
+  SaveFillPattern(0);  // a second save overwrites the slot
+  RestoreFillPattern();
+  EXPECT_EQ(screen.fillPattern[1], 0x88);
+}
+
+TEST_F(Figures, AGraphicsModeChangeResetsTheLineStateAndPatternButNotTheBorder) {
+  screen.lineWidth = 9, screen.lineJoin = kJoinRound, screen.lineCap = kCapRound, screen.lineStyle = 0x0F0F;
+  screen.borderOn = 1, screen.borderColors = 0x0304;
+  SetFillPattern(3);
+  SetMode(0x12);
+  EXPECT_EQ(screen.lineWidth, 1);
+  EXPECT_EQ(screen.lineJoin, kJoinBevel);
+  EXPECT_EQ(screen.lineCap, kCapNone);
+  EXPECT_EQ(screen.lineStyle, 0xFFFF);
+  EXPECT_EQ(screen.fillPattern[1], 0xFF);
+  EXPECT_EQ(screen.borderOn, 1);
+  EXPECT_EQ(screen.borderColors, 0x0304);
+}
+
 TEST(FloodFillColors, TwoColourModesFillInTheBorderColour) {
   start_mode("vga", 0x11);
   screen.colors = 0x0100;
