@@ -173,11 +173,15 @@ void start_run_time(bool first) {
 // Whatever ends the run, every byte written reaches its file and the
 // hooked vectors are given back.
 int end_run(const ProcessExit& e) {
-  close_channels_at_exit();
-  // The item store's expanded memory goes back unless it is kept, and so
-  // does a screen copy still held.  (They call DOS and the manager through
-  // the vectors, and a handler of the program's that fails there ends the
-  // clean-up, not the run.)
+  // The channels are closed, the item store's expanded memory goes back
+  // unless it is kept, and so does a screen copy still held.  (They call
+  // DOS and the manager through the vectors, and a handler of the
+  // program's that ends the run or fails there ends that part of the
+  // clean-up, not the process.)
+  try {
+    close_channels_at_exit();
+  } catch (...) {
+  }
   try {
     store_shut_down();
     release_save_slot();
