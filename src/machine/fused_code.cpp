@@ -41,7 +41,8 @@ struct Instruction {
   int op;
 };
 
-// The instructions of the block, in order, up to and with its END word.
+// The instructions of the block, in order, up to and with the first END
+// word, as the link pass walks them.
 std::vector<Instruction> instructions(uint16_t seg, uint16_t length) {
   std::vector<Instruction> list;
   uint32_t pos = 0;
@@ -52,7 +53,7 @@ std::vector<Instruction> instructions(uint16_t seg, uint16_t length) {
     uint16_t block = count < 0 ? word_at(seg, uint16_t(pos + 2 + (count == -2 ? 4 : 0))) : 0;
     uint32_t bytes = 2 + 2 * uint32_t(operand_words(count, block, block));
     list.push_back(Instruction{uint16_t(pos), uint16_t(std::min<uint32_t>(bytes, 0xFFFF)), op});
-    if (op == Op::OP_END && pos == length) break;
+    if (op == Op::OP_END) break;
     pos += bytes;
   }
   return list;

@@ -1,13 +1,14 @@
 // The handlers of the fused forms: the steps of each FUSED line of the
-// opcode list, run one after the other (machine/steps.h).
+// opcode list, and of every statement marker with what follows it, run one
+// after the other (machine/steps.h, machine/fused_code.h).
 #include "machine/call_steps.h"
 #include "machine/control_steps.h"
 #include "machine/dispatch.h"
 #include "machine/for_next_steps.h"
 #include "machine/steps.h"
 #include "numbers/integer_steps.h"
-#include "startup/program_file.h"
 #include "numbers/real_steps.h"
+#include "startup/program_file.h"
 #include "values/element_steps.h"
 #include "values/variable_steps.h"
 

@@ -8,20 +8,21 @@
 //   kNext          done; the instruction after it is next
 //   kJumped        done, and r.ip is where execution goes on
 //   kOutOfReach    nothing done: an access is out of the inline form's
-//                  reach (machine/hot_memory.h), or the instruction is one
-//                  a fused run leaves to its own handler
+//                  reach (machine/hot_memory.h), or the case is one the
+//                  instruction's full form or plain routine handles
 //   kOverflow, kDivideByZero   nothing done: the instruction raises that
 //                  error, which its handler does out of line
 //
 // A step never moves r.ip but to jump, and has no side effect before it
 // knows it will end in kNext or kJumped.
 //
-// single_step<Mem, op> is the instruction's own handler.  fused_run<Mem,
-// form> (machine/fused_forms.cpp) runs the steps of a FUSED line of the
-// opcode list one after the other without dispatching between them; when
-// a step does not finish, the run goes on unfused from that instruction,
-// whose own handler finishes it (the earlier steps are done, exactly as if
-// they had run alone).
+// single_step<Mem, op> is the instruction's own handler.  A fused form
+// (machine/fused_forms.cpp) runs the steps of its run one after the other
+// without dispatching between them; when a step does not finish, the run
+// goes on unfused from that instruction, whose own handler finishes it
+// (the earlier steps are done, exactly as if they had run alone).  The
+// last instruction of a run may have no step: the run hands over to its
+// handler.
 #pragma once
 
 #include <cstdint>
