@@ -69,8 +69,9 @@ bool matches(const std::vector<Instruction>& code, size_t i, int f) {
 }
 
 // The fused form to start at each instruction (-1: none), chosen so that
-// the code takes the fewest handlers from each instruction to the end: a
-// run fused early may keep a longer one from starting inside it.
+// the code takes the fewest handlers from each instruction to the end
+// when it runs straight on (a long run is not always the best: the rest
+// after it may fuse worse).
 std::vector<int> choose_forms(const std::vector<Instruction>& code) {
   size_t n = code.size();
   std::vector<int> form(n, -1), handlers(n + 1, 0);
@@ -132,22 +133,19 @@ void fuse_code(uint16_t seg, uint16_t length) {
   unfuse_code(seg);
   std::vector<Instruction> code = instructions(seg, length);
   FusedBlock block{seg, length, {}};
-  // The runs first, then the statement markers before them.
+  // The runs first, then the statement markers before them.  A run's
+  // handler reads none of the words after its first, so the instructions
+  // inside a run start runs of their own, for the jumps that land there.
   std::vector<uint16_t> run_bytes(code.size(), 0);
   std::vector<int> forms = choose_forms(code);
-  for (size_t i = 0; i < code.size();) {
+  for (size_t i = 0; i < code.size(); i++) {
     int f = forms[i];
-    if (f < 0) {
-      i++;
-      continue;
-    }
-    int n = fused_info[f].length();
+    if (f < 0) continue;
     uint32_t bytes = 0;
-    for (int k = 0; k < n; k++) bytes += code[i + k].bytes;
+    for (int k = 0; k < fused_info[f].length(); k++) bytes += code[i + k].bytes;
     run_bytes[i] = uint16_t(bytes);
     set_word_at(seg, code[i].at, fused_word(f));
     block.runs.push_back(Run{code[i].at, uint16_t(bytes), fused_word(f), uint16_t(code[i].op)});
-    i += n;
   }
   for (size_t i = 0; i + 1 < code.size(); i++) {
     if (code[i].op != Op::OP_STATEMENT) continue;

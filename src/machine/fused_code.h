@@ -5,7 +5,7 @@
 // list's FUSED runs occurs, and fuses every statement marker with the
 // instruction (or run) after it.  Only that one word changes: every other
 // word and operand keeps its place, and a jump to a later instruction of a
-// run runs it unfused, so offsets, lengths, jump targets, statement tables,
+// run runs what the words there say, so offsets, lengths, jump targets, statement tables,
 // errors, RESUME, the statement hook and the trace all see the code as it
 // was.  A fused handler reads its operands from their places and leaves
 // anything unusual to the run's first instruction.

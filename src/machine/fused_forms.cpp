@@ -106,6 +106,15 @@ constexpr bool fixed_lengths(const OpRun& run, int stepped) {
   return true;
 }
 
+// No FUSED run starts with a statement marker: the markers are fused with
+// what follows them, by the forms after the list.
+constexpr bool no_run_starts_with_a_marker() {
+  for (int f = 0; f < kFusedCount; f++)
+    if (fused_info[f].ops[0] == Op::OP_STATEMENT) return false;
+  return true;
+}
+static_assert(no_run_starts_with_a_marker());
+
 template <OpRun Run>
 inline HotRegs run(HotRegs entry) {
   static_assert(Run.length <= kMaxFusedRun + 1 && fixed_lengths(Run, stepped<Run>));

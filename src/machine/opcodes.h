@@ -101,7 +101,7 @@ struct Fused {
 constexpr int kFusedCount = Fused::kCount;
 
 // The run of opcodes a fused form carries out.
-constexpr int kMaxFusedRun = 6;
+constexpr int kMaxFusedRun = 8;
 struct FusedInfo {
   const char* name;
   uint16_t ops[kMaxFusedRun];

@@ -36,13 +36,14 @@ constexpr const char* kProgram = R"(.table B 2
 
 class FusedCode : public ::testing::Test {
  protected:
+  virtual const char* program() const { return kProgram; }
   void SetUp() override {
     pc_boot({});
     clear_symbol_table_descriptors();
     link_scratch_seg = far_alloc(kLinkScratchSize);
     QelFile file;
     std::string error;
-    ASSERT_TRUE(assemble(kProgram, "test", &file, &error, &labels_)) << error;
+    ASSERT_TRUE(assemble(program(), "test", &file, &error, &labels_)) << error;
     ProgramImage image = parse_program(write_qel(file));
     ASSERT_EQ(image.status, ImageStatus::ok) << image.problem;
     install_program(image);
@@ -63,6 +64,23 @@ class FusedCode : public ::testing::Test {
 };
 
 const uint16_t kRun = fused_word(Fused::ADD_VAR_TO_VAR);
+
+// FOR i = 1 TO 3: s = s + i: NEXT, the body and its NEXT one run with a
+// statement marker inside.
+constexpr const char* kLoop = R"(.table B 2
+  OP_STATEMENT
+  OP_PUSH_1
+  OP_PUSH_3
+  OP_FOR_INT 0 0 0
+  s1: OP_STATEMENT
+  load: OP_LOAD_INT_VAR 0 0
+  add: OP_ADD_INT_VAR 4 0
+  s2: OP_STATEMENT
+  next: OP_NEXT_INT 0 0 0
+)";
+class FusedLoop : public FusedCode {
+  const char* program() const override { return kLoop; }
+};
 
 TEST_F(FusedCode, TheFirstWordOfEachRunChangesAndNoOther) {
   EXPECT_EQ(word("s1"), statement_word(kRun));
@@ -108,6 +126,22 @@ TEST_F(FusedCode, AWriteIntoARunPutsTheFirstWordsOfTheRunsItTouchesBack) {
     EXPECT_EQ(word("s2"), statement_word(Op::PrintNewline));  // not touched
     TearDown();
   }
+}
+
+// A run's handler reads none of the words after its first, so the
+// instructions inside a run start runs of their own (for the jumps that
+// land there), and a write into the inner one puts back both.
+TEST_F(FusedLoop, InstructionsInsideARunStartRunsOfTheirOwn) {
+  const uint16_t loop = fused_word(Fused::ADD_VAR_TO_VAR_NEXT);
+  EXPECT_EQ(word("s1"), statement_word(loop));
+  EXPECT_EQ(word("load"), loop);
+  EXPECT_EQ(word("add"), Op::OP_ADD_INT_VAR);
+  EXPECT_EQ(word("s2"), statement_word(Op::OP_NEXT_INT));
+  EXPECT_EQ(word("next"), Op::OP_NEXT_INT);
+  poke16(code(), uint16_t(at("next") + 2), 0);  // the NEXT's variable operand
+  EXPECT_EQ(word("s1"), Op::OP_STATEMENT);
+  EXPECT_EQ(word("load"), Op::OP_LOAD_INT_VAR);
+  EXPECT_EQ(word("s2"), Op::OP_STATEMENT);
 }
 
 TEST_F(FusedCode, AWriteOverARunsWordKeepsWhatWasWritten) {
