@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "machine/errors.h"  // the error codes the arithmetic raises
 
@@ -82,11 +83,13 @@ inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors&& errors) {
   if ((b & 0x7FFF000000000000) == 0) return a;
   if ((a & 0x7FFF000000000000) == 0) return b;
   // Equal exponents: B counts as the larger.
-  int ea = real_exponent(a), eb = real_exponent(b);
-  bool a_larger = ea > eb;
-  uint64_t large = a_larger ? a : b, small = a_larger ? b : a;
-  int e = a_larger ? ea : eb;
-  int shift = e - (a_larger ? eb : ea);
+  int e_small = real_exponent(a), e = real_exponent(b);
+  uint64_t small = a, large = b;
+  if (e_small > e) {
+    small = b, large = a;
+    std::swap(e_small, e);
+  }
+  int shift = e - e_small;
   if (shift > 52) return large;
   uint64_t m_large = real_significand(large);
   uint64_t m_small = real_significand(small) >> shift;
