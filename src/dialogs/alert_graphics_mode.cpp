@@ -21,18 +21,6 @@ struct Box {
   int x1, y1, x2, y2;
 };
 
-// The screen under the box, put back however the box ends.
-class SavedUnder {
- public:
-  SavedUnder(const Box& b) { screen.driver.SaveUnder(b.x1, b.y1, b.x2, b.y2); }
-  ~SavedUnder() {
-    HidePointer();
-    screen.driver.RestoreUnder();
-  }
-  SavedUnder(const SavedUnder&) = delete;
-  SavedUnder& operator=(const SavedUnder&) = delete;
-};
-
 }  // namespace
 
 int GraphicsModeAlert(const Alert& a, int icon, int default_button) {
@@ -50,7 +38,7 @@ int GraphicsModeAlert(const Alert& a, int icon, int default_button) {
 
   NeutralDrawingState neutral;
   const uint8_t text = uint8_t(screen.dialogColors[kDialogAlert]), paper = uint8_t(screen.dialogColors[kDialogAlert] >> 8);
-  SavedUnder saved(Box{x0, y0, x0 + bx, y0 + by});
+  SavedUnder saved(x0, y0, x0 + bx, y0 + by);
   std::vector<Box> buttons;  // each button's frame
   {
     DrawScope scope;

@@ -5,6 +5,7 @@
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
+#include "machine/machine.h"
 #include "screen/mouse.h"
 
 namespace qel {
@@ -63,5 +64,44 @@ void end_dialog_input() {
 }
 
 bool left_click() { return mouse_state.mouseButtons == 1; }
+
+PointerSample read_pointer() {
+  ShowPointer();
+  ReadMouse();
+  return PointerSample{mouse_state.mouseX, mouse_state.mouseY, mouse_state.mouseButtons, mouse_state.shiftState};
+}
+
+PointerSample read_mouse_as_program() {
+  ReadMouse();
+  return PointerSample{mouse_state.mouseX, mouse_state.mouseY, mouse_state.mouseButtons, mouse_state.shiftState};
+}
+
+void wait_buttons_released() { wait_for_buttons_up(); }
+
+namespace {
+uint32_t tick_count() {
+  bios_update_ticks();
+  return peek32(kBiosDataSeg, kBdaTicks);
+}
+
+void give_up_time_slice() {
+  Regs r;
+  r.ax = 0x1680;
+  call_interrupt(0x2F, r);
+}
+}  // namespace
+
+void wait_ticks(int n) {
+  for (uint32_t last = tick_count(); n > 0; dialog_idle()) {
+    uint32_t now = tick_count();
+    if (now != last) last = now, n--;
+  }
+}
+
+void wait_next_tick_or_break() {
+  for (uint32_t start = tick_count(); tick_count() == start && !(pending_events & EV_BREAK);) give_up_time_slice();
+}
+
+void set_drag_pointer(bool dragging) { SetPointerForm(dragging ? kFormFlatHand : kFormArrow); }
 
 }  // namespace qel

@@ -25,6 +25,16 @@ SavedTextScreen::~SavedTextScreen() {
   SyncCursor();
 }
 
+SavedUnder::SavedUnder(int x1, int y1, int x2, int y2) {
+  HidePointer();
+  screen.driver.SaveUnder(x1, y1, x2, y2);
+}
+
+SavedUnder::~SavedUnder() {
+  HidePointer();
+  screen.driver.RestoreUnder();
+}
+
 NeutralDrawingState::NeutralDrawingState() : saved_(screen.graphics_state()) {
   screen.writeMode = kWriteReplace;
   select_write_step();

@@ -76,6 +76,7 @@ void act(const ScriptStep& s) {
       break;
     case ScriptStep::Break: host_break(); break;
     case ScriptStep::Close: host_request_close(); break;
+    case ScriptStep::Snapshot: take_screen_snapshot(); break;
     default: break;
   }
 }

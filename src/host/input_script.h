@@ -34,7 +34,7 @@
 namespace qel {
 
 struct ScriptStep {
-  enum Kind : uint8_t { Key, Wait, Mouse, Press, Release, Hold, Break, Close } kind;
+  enum Kind : uint8_t { Key, Wait, Mouse, Press, Release, Hold, Break, Close, Snapshot } kind;
   uint16_t key = 0;
   int x = 0, y = 0;   // Mouse
   int button = 0;     // Press, Release: 0 left, 1 right, 2 middle

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "machine/far_memory.h"
+#include "machine/hooks.h"
 #include "machine/run_time_state.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
@@ -61,7 +62,6 @@ void finish_mode_setup(bool graphics) {
   screen.clipRect = screen.screenRect;
   screen.clipRect8 = screen.screenRect8;
   screen.originX = screen.originY = 0;
-  // The window table is cleared here once windows exist.
   screen.noWrap = screen.noScroll = 0;
   if (graphics) {
     screen.colors = 0x000F;
@@ -82,6 +82,7 @@ void finish_mode_setup(bool graphics) {
   } else {
     fit_text_window();
   }
+  if (run_time_hooks.set_up_windows) run_time_hooks.set_up_windows(graphics);
   InitMouse();
   if (graphics) SetPointerForm(kFormArrow);  // after the reset, which may bring the driver's own form
   HomeCursor();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/alert_box.h"
+#include "dialogs/window_set_up.h"
 #include "ems/item_store.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
@@ -225,6 +226,9 @@ int start_up(int argc, char** argv, const HostHooks& host) {
   host_hooks = host;
   run_time_hooks.ask_stop = AskStopQuestion;
   run_time_hooks.print_to_screen = PrintToScreen;
+  run_time_hooks.set_up_windows = set_up_windows;
+  run_time_hooks.clear_current_window = clear_current_window;
+  run_time_hooks.drawing_window_size = drawing_window_size;
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail, argc > 1 ? default_extension(argv[1], ".QEL") : "");
