@@ -49,41 +49,37 @@ constexpr unsigned operands_of(const OpRun& run, int k) {
   return bytes;
 }
 
-// Where the run stopped: the registers, and how it goes on.
-constexpr int kDone = -1;      // with the next instruction
-constexpr int kHandOver = -2;  // with the last instruction's own handler
-struct Stop {
-  HotRegs r;
-  int resume;  // kDone, kHandOver, or the opcode whose own handler goes on
-};
-
 template <OpRun Run>
 constexpr bool hands_over = !has_step<Run.ops[Run.length - 1]>;
 template <OpRun Run>
 constexpr int stepped = Run.length - (hands_over<Run> ? 1 : 0);
 
-// The steps from k on, with ip the run's first operand word.
+// The steps from k on.  r.ip stays at the run's first operand word until
+// the run ends (a step moves it only to jump, and a jump ends the run).
+// Each way out is a jump of its own, to the next instruction or to the
+// handler that goes on.
 template <class Mem, OpRun Run, int K>
-[[gnu::always_inline]] inline Stop run_from(HotRegs r, uint64_t ip) {
+[[gnu::always_inline]] inline HotRegs run_from(HotRegs r) {
   constexpr int op = Run.ops[K];
   constexpr unsigned at = operands_of(Run, K);
   static_assert(K + 1 == Run.length || has_step<op>,
                 "only the last instruction of a fused run may be left to its own handler");
+  uint64_t ip = r.ip;
   HotRegs before = r;
   Outcome o = Step<op>::template run<Mem>(r, RunOperands<at>{ip});
-  if (o == Outcome::kJumped) return Stop{r, kDone};
+  if (o == Outcome::kJumped) RETURN_NEXT(r);
   if (o != Outcome::kNext) [[unlikely]] {
     before.ip = uint16_t(ip + at);
-    return Stop{before, op};
+    TAIL_CALL(op_handlers[op](before));
   }
   if constexpr (K + 1 < stepped<Run>) {
-    return run_from<Mem, Run, K + 1>(r, ip);
+    TAIL_CALL(run_from<Mem, Run, K + 1>(r));
   } else if constexpr (hands_over<Run>) {
     r.skip_words(int(operands_of(Run, K + 1)) / 2);
-    return Stop{r, kHandOver};
+    TAIL_CALL(op_handlers[Run.ops[Run.length - 1]](r));
   } else {
     r.skip_words(int(operands_of(Run, K + 1) - 2) / 2);
-    return Stop{r, kDone};
+    RETURN_NEXT(r);
   }
 }
 
@@ -118,10 +114,7 @@ static_assert(no_run_starts_with_a_marker());
 template <OpRun Run>
 inline HotRegs run(HotRegs entry) {
   static_assert(Run.length <= kMaxFusedRun + 1 && fixed_lengths(Run, stepped<Run>));
-  Stop s = run_from<Inline<never_retried>, Run, 0>(entry, entry.ip);
-  if (s.resume == kDone) RETURN_NEXT(s.r);
-  if (s.resume == kHandOver) TAIL_CALL(op_handlers[Run.ops[Run.length - 1]](s.r));
-  TAIL_CALL(op_handlers[s.resume](s.r));
+  TAIL_CALL(run_from<Inline<never_retried>, Run, 0>(entry));
 }
 
 }  // namespace
