@@ -91,19 +91,21 @@ inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors&& errors) {
   }
   int shift = e - e_small;
   if (shift > 52) return large;
-  uint64_t m_large = real_significand(large);
   uint64_t m_small = real_significand(small) >> shift;
-  uint64_t sign = large & kRealSign;
   if (((a ^ b) & kRealSign) == 0) {
-    uint64_t sum = m_large + m_small;
-    int carry = int(sum >> 53);  // the sum needs 54 bits: one shift right
-    sum >>= carry;
-    e += carry;
-    if (e > kRealMaxExponent) [[unlikely]]
+    // Without a carry past the leading one the sum is the larger pattern
+    // plus the smaller significand; with one, the sum needs 54 bits: one
+    // shift right.
+    uint64_t fraction = (large & kRealFraction) + m_small;
+    bool carry = fraction >= kRealHidden;
+    if (e + carry > kRealMaxExponent) [[unlikely]]
       return errors.overflow(), 0;
+    if (!carry) return large + m_small;
     // (the leading one of the sum carries the exponent field up by one)
-    return sign | ((uint64_t(e - 1) << 52) + sum);
+    return (large & kRealSign) | ((uint64_t(e) << 52) + ((fraction + kRealHidden) >> 1));
   }
+  uint64_t m_large = real_significand(large);
+  uint64_t sign = large & kRealSign;
   uint64_t diff = m_large - m_small;
   if (m_large < m_small) {
     diff = m_small - m_large;
