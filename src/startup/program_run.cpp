@@ -2,6 +2,7 @@
 #include "machine/data_chain.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/fused_code.h"
 #include "startup/clear_variables.h"
 #include "startup/diagnostics.h"
 #include "startup/link_module.h"
@@ -22,6 +23,7 @@ int link_program(LinkResult* failure) {
   clear_table(TABLE_V);
   for (Module m = first_module(); m; m = m.next()) {
     if (m.code_length() == 0) continue;
+    unfuse_code(m.code_seg());  // (a relink starts from the plain words)
     poke16(m.code_seg(), m.code_length(), executable_word(Op::OP_END));
     LinkResult r = link_module(m.code_seg(), m.code_length());
     if (r.code) {
@@ -29,6 +31,7 @@ int link_program(LinkResult* failure) {
       if (failure) *failure = r;
       return r.code;
     }
+    fuse_code(m.code_seg(), m.code_length());
   }
   return 0;
 }
