@@ -118,6 +118,52 @@ inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors&& errors) {
   return sign | ((uint64_t(e - 1) << 52) + (diff << norm));
 }
 
+namespace detail {
+// large + small of the same sign, |large| >= |small|.  The smaller
+// significand, its leading one shifted up to bit 63 and down again, is cut
+// to the larger's grid; a carry past the larger's leading one moves its
+// exponent field up by one and the sum is halved.
+[[gnu::always_inline]] inline bool real_add_magnitudes(uint64_t large, uint64_t small, uint64_t& sum) {
+  unsigned e = unsigned(large >> 52) & 0x7FF, e_small = unsigned(small >> 52) & 0x7FF;
+  unsigned shift = e - e_small;
+  if (e_small == 0 || shift > 52 || e == 0x7FF) return false;
+  uint64_t s = large + (((small << 11) | kRealSign) >> (shift + 11));
+  if ((s ^ large) >= kRealHidden) [[unlikely]] {
+    if (e == kRealMaxExponent) return false;
+    s = ((s & ~kRealSign) + (large & 0x7FF0000000000000) + kRealHidden) >> 1 | (large & kRealSign);
+  }
+  sum = s;
+  return true;
+}
+// large + small of opposite signs, |large| >= |small|: the smaller
+// significand cut to the larger's grid is taken from the larger's, and the
+// difference normalised.  Cancellation below the smallest normal gives +0.
+[[gnu::always_inline]] inline bool real_subtract_magnitudes(uint64_t large, uint64_t small, uint64_t& sum) {
+  unsigned e = unsigned(large >> 52) & 0x7FF, e_small = unsigned(small >> 52) & 0x7FF;
+  unsigned shift = e - e_small;
+  if (e_small == 0 || shift > 52) return false;
+  uint64_t diff = (((large << 11) | kRealSign) >> 11) - (((small << 11) | kRealSign) >> (shift + 11));
+  sum = 0;
+  if (diff == 0) return true;
+  int norm = leading_zeros64(diff) - 11;
+  if (int(e) - norm <= 0) return true;
+  sum = (large & kRealSign) | ((uint64_t(e - norm - 1) << 52) + (diff << norm));
+  return true;
+}
+}  // namespace detail
+
+// real_add_with's result in its common cases, in fewer steps and host
+// registers: both exponent fields nonzero and at most 52 apart, a sum
+// in range that does not cancel below the smallest normal.  False for any
+// other case, which real_add_with handles.  Ordered by magnitude the
+// operands give the same sum as by exponent with B the larger on a tie.
+[[gnu::always_inline]] inline bool real_add_common(uint64_t a, uint64_t b, uint64_t& sum) {
+  bool a_larger = (a << 1) >= (b << 1);
+  if ((a ^ b) >> 63)
+    return a_larger ? detail::real_subtract_magnitudes(a, b, sum) : detail::real_subtract_magnitudes(b, a, sum);
+  return a_larger ? detail::real_add_magnitudes(a, b, sum) : detail::real_add_magnitudes(b, a, sum);
+}
+
 // a - b: b's sign inverted, then as addition.
 template <class Errors>
 inline uint64_t real_sub_with(uint64_t a, uint64_t b, Errors&& errors) {

@@ -204,6 +204,42 @@ TEST(RealArithmetic, AdditionAndSubtractionMatchTheReference) {
   tally.expect_all_seen();
 }
 
+// The common-case addition of the fused runs gives real_add's bits
+// wherever it gives a result, and leaves every edge to real_add.
+TEST(RealArithmetic, CommonAdditionMatchesTheFullOne) {
+  OperandSource source(2);
+  int taken = 0;
+  for (int i = 0; i < kCases; i++) {
+    uint64_t a = source.any(), b = source.near(a), sum;
+    for (uint64_t addend : {b, b ^ kRealSign}) {
+      if (!real_add_common(a, addend, sum)) continue;
+      taken++;
+      ASSERT_EQ(run([&] { return real_add(a, addend); }), (Outcome{sum, 0})) << std::hex << a << " + " << addend;
+    }
+  }
+  EXPECT_GT(taken, kCases / 2);
+  struct Edge {
+    uint64_t a, b;
+  } declined[] = {
+      {0x3FF8000000000000, 0},                   // a zero
+      {0x3FF8000000000000, 0x0008000000000001},  // an exponent field of 0
+      {0x7FF0000000000001, 0x3FF0000000000000},  // an exponent field of 7FFh
+      {0x7FEFFFFFFFFFFFFF, 0x7FEFFFFFFFFFFFFF},  // a carry past the largest real
+      {0x4340000000000000, 0x3FF0000000000000},  // exponents 53 apart
+  };
+  uint64_t sum = 0;
+  for (const Edge& e : declined) EXPECT_FALSE(real_add_common(e.a, e.b, sum)) << std::hex << e.a << " + " << e.b;
+  // The edges it does take: exponents 52 apart, a carry, cancellation to +0.
+  EXPECT_TRUE(real_add_common(0x4330000000000000, 0x3FF0000000000000, sum));
+  EXPECT_EQ(sum, real_add(0x4330000000000000, 0x3FF0000000000000));
+  EXPECT_TRUE(real_add_common(0x3FFFFFFFFFFFFFFF, 0x3FFFFFFFFFFFFFFF, sum));
+  EXPECT_EQ(sum, real_add(0x3FFFFFFFFFFFFFFF, 0x3FFFFFFFFFFFFFFF));
+  EXPECT_TRUE(real_add_common(0xBFF8000000000000, 0x3FF8000000000000, sum));
+  EXPECT_EQ(sum, 0u);
+  EXPECT_TRUE(real_add_common(0x0010000000000001, 0x8010000000000000, sum));  // below the smallest normal
+  EXPECT_EQ(sum, 0u);
+}
+
 TEST(RealArithmetic, MultiplicationMatchesTheReference) {
   OperandSource source(2);
   Tally tally;
