@@ -153,9 +153,8 @@ namespace detail {
 }  // namespace detail
 
 // real_add_with's result in its common cases, in fewer steps and host
-// registers: both exponent fields nonzero and at most 52 apart, a sum
-// in range that does not cancel below the smallest normal.  False for any
-// other case, which real_add_with handles.  Ordered by magnitude the
+// registers: both exponent fields nonzero and at most 52 apart, and a sum
+// in range.  False for any other case, which real_add_with handles.  Ordered by magnitude the
 // operands give the same sum as by exponent with B the larger on a tie.
 [[gnu::always_inline]] inline bool real_add_common(uint64_t a, uint64_t b, uint64_t& sum) {
   bool a_larger = (a << 1) >= (b << 1);

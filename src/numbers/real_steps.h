@@ -27,7 +27,8 @@ inline bool real_sub_common(uint64_t a, uint64_t b, uint64_t& difference) {
 // then need fewer host registers.
 // What the run loaded so far (the code's base, a segment's base and end)
 // is loaded again after the arithmetic rather than held in host registers
-// across it, which would cost the run saved registers.
+// across it, which would cost the run saved registers: only the operands
+// are kept.
 [[gnu::always_inline]] inline void forget_loads() { __asm__ volatile("" ::: "memory"); }
 
 enum class RealOperand { Popped, Literal, One, MinusOne };
@@ -35,15 +36,15 @@ template <NotingOperation F, RealOperand B, CommonOperation Common = nullptr>
 struct RealArithmetic {
   template <class Mem, class Operands>
   [[gnu::always_inline]] static Outcome run(HotRegs& r, Operands at) {
-    if constexpr (Common != nullptr && Mem::inline_form) forget_loads();
     uint64_t b = B == RealOperand::Popped    ? slot_bits(r.slot())
                  : B == RealOperand::Literal ? at.quad_word(0)
                  : B == RealOperand::One     ? kRealOne
                                              : kRealMinusOne;
     uint8_t* a = r.slot(B == RealOperand::Popped ? 1 : 0);
     if constexpr (Common != nullptr && Mem::inline_form) {
-      uint64_t v;
-      if (!Common(slot_bits(a), b, v)) return Outcome::kOutOfReach;
+      uint64_t v, x = slot_bits(a);
+      forget_loads();
+      if (!Common(x, b, v)) return Outcome::kOutOfReach;
       set_slot_bits(a, v);
       if (B == RealOperand::Popped) r.drop_slots();
       return Outcome::kNext;
