@@ -104,7 +104,8 @@ LoadFailure read_program_image(ProgramImage* image) {
     case ImageStatus::bad_code:
       std::fprintf(stderr, "qelrun: %s\n", image->problem.c_str());
       return kLoadBadCode;
-    case ImageStatus::bad_table_tag:
+    case ImageStatus::bad_table_tag:  // silent on standard output
+      std::fprintf(stderr, "qelrun: %s\n", image->problem.c_str());
       exit_runtime(-2);
     case ImageStatus::ok:
       break;
