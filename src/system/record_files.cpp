@@ -40,15 +40,22 @@ void release_buffer(int i) {
   buffers[i] = RecordBuffer();
 }
 
-// The selected buffer, which must still be there and work on a stream.
-RecordBuffer& current_record() {
-  if (current_buffer == 0 || !(buffer_map & (1u << (current_buffer - 1))) || outputChannel <= 0)
-    raise(kErrRandomIo);
+// The buffer the last record-channel select chose, which must still be
+// there; fields are added to it whatever the output channel is now.
+RecordBuffer& selected_buffer() {
+  if (current_buffer == 0 || !(buffer_map & (1u << (current_buffer - 1)))) raise(kErrRandomIo);
   return buffers[current_buffer];
 }
 
+// The selected buffer for a seek or transfer, which works on the stream in
+// the output channel.
+RecordBuffer& current_record() {
+  if (outputChannel <= 0) raise(kErrRandomIo);
+  return selected_buffer();
+}
+
 void add_field(uint16_t length, FarPtr where, bool memory) {
-  RecordBuffer& b = current_record();
+  RecordBuffer& b = selected_buffer();
   if (length == 0 || (length & kMemoryField) || uint32_t(b.used) + length > b.length ||
       b.table_size >= kMaxFields * kFieldEntryBytes)
     raise(kErrRandomIo);
