@@ -82,8 +82,6 @@ void finish_mode_setup(bool graphics) {
     screen.textAreaX = screen.textAreaY = 0;
     screen.textAreaW = int16_t(width);
     screen.textAreaH = int16_t(screen.screenHeight);
-  } else {
-    fit_text_window();
   }
   // The mouse is re-initialised here for the new resolution once it exists.
   HomeCursor();

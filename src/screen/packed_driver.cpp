@@ -9,6 +9,7 @@
 #include "pc/layout.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "screen/cursor.h"
 #include "screen/drivers.h"
 
 namespace qel {
@@ -221,7 +222,7 @@ void hercules_init() {
     hercules_out(0x3BF, 0x01);
     fill_block(0xB000, 0, 0, 64000);
     hercules_out(0x3B8, 0x28);
-    screen.columns = 80, screen.rows = 25, screen.stride = 160;
+    set_text_geometry(80, 25);
   }
   set_geometry(0xB000, 348, 90, 2);
   finish_mode_setup(graphics);
