@@ -55,4 +55,60 @@ void append_utf8(std::string& out, uint16_t u) {
   }
 }
 
+int cp437_upper_half(uint32_t u) {
+  for (int c = 128; c < 256; c++)
+    if (kCp437[c] == u) return c;
+  return -1;
+}
+
+std::string cp437_to_utf8(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) append_utf8(out, c < 128 ? c : kCp437[c]);
+  return out;
+}
+
+namespace {
+
+// The code point of the UTF-8 sequence at s[i] and its length; length 0
+// for a byte that starts no well-formed sequence of at most three bytes
+// (the code page has nothing beyond them).
+uint32_t decode_utf8(std::string_view s, size_t i, size_t* length) {
+  unsigned char lead = uint8_t(s[i]);
+  *length = 0;
+  if (lead < 0x80) {
+    *length = 1;
+    return lead;
+  }
+  size_t n = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  uint32_t u = lead & (n == 2 ? 0x1F : 0x0F);
+  for (size_t k = 1; k < n; k++) {
+    unsigned char b = uint8_t(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    u = u << 6 | (b & 0x3F);
+  }
+  if ((n == 3 && u < 0x800) || (u >= 0xD800 && u < 0xE000)) return 0;  // overlong, surrogate
+  *length = n;
+  return u;
+}
+
+}  // namespace
+
+bool utf8_to_cp437(std::string_view utf8, std::string* out) {
+  out->clear();
+  bool exact = true;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t n;
+    uint32_t u = decode_utf8(utf8, i, &n);
+    int c = n == 0 ? -1 : u < 128 ? int(u) : cp437_upper_half(u);
+    if (c < 0 || (c < 32 && n)) {
+      exact = false;
+    } else {
+      *out += char(c);
+    }
+    i += n ? n : 1;
+  }
+  return exact;
+}
+
 }  // namespace qel

@@ -92,6 +92,44 @@ DosClock dos_clock_now() {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_wday, t.tm_hour, t.tm_min, t.tm_sec, hundredths};
 }
 
+namespace {
+
+// Days from 1 January 1970 of a date in the proleptic Gregorian calendar.
+int64_t days_from_epoch(int year, int month, int day) {
+  year -= month <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t yoe = year - era * 400;
+  int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+constexpr int64_t kDays1980 = 3652;  // 1 January 1980 after 1 January 1970
+
+}  // namespace
+
+void read_clock_record(uint8_t record[kClockRecordSize]) {
+  DosClock c = dos_clock_now();
+  int64_t days = days_from_epoch(c.year, c.month, c.day) - kDays1980;
+  record[0] = uint8_t(days);
+  record[1] = uint8_t(days >> 8);
+  record[2] = uint8_t(c.minute);
+  record[3] = uint8_t(c.hour);
+  record[4] = uint8_t(c.hundredths);
+  record[5] = uint8_t(c.second);
+}
+
+void write_clock_record(const uint8_t record[kClockRecordSize]) {
+  int minute = record[2], hour = record[3], hundredths = record[4], second = record[5];
+  if (hour > 23 || minute > 59 || second > 59 || hundredths > 99) return;
+  time_t day = time_t((kDays1980 + (record[0] | record[1] << 8)) * 86400);
+  tm t{};
+  gmtime_r(&day, &t);  // the calendar date of that day
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  set_clock(t, hundredths);
+}
+
 void dos_clock_init() {
   offset_us = 0;
   set_dos_function(0x2A, fn_get_date);

@@ -42,6 +42,12 @@ struct DosClock {
 };
 DosClock dos_clock_now();
 
+// The CLOCK$ device's record: days since 1 January 1980 (word), minutes,
+// hours, hundredths, seconds.  Writing one sets the DOS clock.
+constexpr uint16_t kClockRecordSize = 6;
+void read_clock_record(uint8_t record[kClockRecordSize]);
+void write_clock_record(const uint8_t record[kClockRecordSize]);
+
 // The current disk transfer area.
 FarPtr dos_dta();
 

@@ -108,6 +108,7 @@ void channels_init() {
   selected_channel = kSelectedScreen;
   end_allowed = 0;
   reset_record_buffers();
+  port_devices_init();
 }
 
 }  // namespace qel

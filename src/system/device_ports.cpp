@@ -5,12 +5,12 @@
 #include <string>
 
 #include "machine/errors.h"
+#include "pc/dos_devices.h"
 #include "system/channels.h"
 
 namespace qel {
 
 namespace {
-
 
 // Index 0-3 the printers, 4-7 the serial ports.
 std::FILE* files[8];
@@ -20,8 +20,7 @@ int port_index(int16_t device) {
 }
 bool is_printer(int16_t device) { return device <= kDeviceLpt1 && device >= kDeviceLpt4; }
 
-std::FILE* port_file(int16_t device) {
-  int i = port_index(device);
+std::FILE* port_file(int i) {
   if (!files[i]) {
     std::string setting = (i < 4 ? "QEL_LPT" : "QEL_COM") + std::to_string(i % 4 + 1);
     const char* path = std::getenv(setting.c_str());
@@ -30,19 +29,30 @@ std::FILE* port_file(int16_t device) {
   return files[i];
 }
 
+// The one place a port's bytes go, for the channels and for DOS handles on
+// PRN, LPTn, AUX and COMn alike.
+bool port_write(int i, const uint8_t* chars, size_t count) {
+  std::FILE* f = port_file(i);
+  return f && std::fwrite(chars, 1, count, f) == count;
+}
+
+bool dos_port_write(bool serial, int port, const uint8_t* chars, size_t count) {
+  return port_write((serial ? 4 : 0) + port, chars, count);
+}
+
 }  // namespace
 
 void write_port_device(int16_t device, const uint8_t* chars, size_t count) {
-  std::FILE* f = port_file(device);
-  if (!f) raise(is_printer(device) ? kErrLpt : kErrCom);
   count_device_columns(chars, count);
-  if (std::fwrite(chars, 1, count, f) != count) raise(is_printer(device) ? kErrLpt : kErrCom);
+  if (!port_write(port_index(device), chars, count)) raise(is_printer(device) ? kErrLpt : kErrCom);
 }
 
 int read_port_device(int16_t device) {
   if (is_printer(device)) return '\n';
   raise(kErrCom);
 }
+
+void port_devices_init() { set_dos_port_writer(dos_port_write); }
 
 void close_port_devices() {
   for (auto& f : files) {

@@ -10,6 +10,8 @@
 
 namespace qel {
 
+// Gives DOS handles on PRN, LPTn, AUX and COMn the same devices.
+void port_devices_init();
 void write_port_device(int16_t device, const uint8_t* chars, size_t count);
 // A printer gives a line feed at once; a serial port has nothing to read.
 int read_port_device(int16_t device);
