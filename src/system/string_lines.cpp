@@ -23,7 +23,7 @@ FarPtr string_array_operands(uint32_t* count) {
   FarPtr d = array_ref_descriptor(ref);
   if (array_ref_type(ref) != kStringArray) raise(kErrArrayType);
   if (array_dimensions(d) != 1) raise(kErrStringArrayDimensions);
-  *count = wanted <= 0 ? 0 : std::min<uint32_t>(uint32_t(wanted), array_count_1d(d));
+  *count = wanted <= 0 ? 0 : std::min<uint32_t>(uint32_t(wanted), array_elements_held(d, kStringArray));
   return d;
 }
 

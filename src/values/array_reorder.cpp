@@ -22,10 +22,10 @@ ArrayType reference_type(const uint8_t* s) {
 }
 
 // The error insert and delete give for element e of the array, or 0.
-int reorder_error(FarPtr d, uint32_t e) {
+int reorder_error(FarPtr d, ArrayType t, uint32_t e) {
   if (array_dimensions(d) != 1) return kErrNotOneDimension;
   if (array_chunks(d)) return kErrArrayTooBig;
-  if (e >= array_count_1d(d)) return kErrIndexTooBig;
+  if (e >= array_elements_held(d, t)) return kErrIndexTooBig;
   return 0;
 }
 
@@ -174,11 +174,11 @@ void op_array_insert() {
   FarPtr d = array_ref_descriptor(slot(2));
   ArrayType t = reference_type(slot(2));
   uint32_t e = uint32_t(slot_int(slot(1)) - array_lower_bound);
-  if (int error = reorder_error(d, e)) {
+  if (int error = reorder_error(d, t, e)) {
     if (t == kStringArray) ReleaseTemp(slot_far(slot()));
     raise(error);
   }
-  uint32_t last = array_count_1d(d) - 1;
+  uint32_t last = array_elements_held(d, t) - 1;
   if (t == kStringArray) {
     insert_string(d, e, last, slot_far(slot()));
   } else {
@@ -193,8 +193,8 @@ void op_array_delete() {
   FarPtr d = array_ref_descriptor(slot(1));
   ArrayType t = reference_type(slot(1));
   uint32_t e = uint32_t(slot_int(slot()) - array_lower_bound);
-  if (int error = reorder_error(d, e)) raise(error);
-  uint32_t last = array_count_1d(d) - 1;
+  if (int error = reorder_error(d, t, e)) raise(error);
+  uint32_t last = array_elements_held(d, t) - 1;
   if (t == kStringArray) release_string(element(d, t, e));
   move_down(d, t, e, last);
   if (t == kStringArray) {
@@ -220,10 +220,10 @@ void op_sort() {
     read_collation(collation, table);
   }
   SortKey key{sortable(a), reference_type(a), uint32_t(std::max(slot_int(slot(2)), 0)), collated ? table : nullptr};
-  uint32_t n = std::min<uint32_t>(uint16_t(slot_int(slot(1))), array_count_1d(key.d));
+  uint32_t n = std::min<uint32_t>(uint16_t(slot_int(slot(1))), array_elements_held(key.d, key.t));
   FarPtr companion_array = is_null_array_ref(companion) ? 0 : sortable(companion);
-  if (companion_array) n = std::min(n, array_count_1d(companion_array));
   ArrayType companion_type = companion_array ? reference_type(companion) : kIntArray;
+  if (companion_array) n = std::min(n, array_elements_held(companion_array, companion_type));
   shell_sort(key, n, slot_int(slot(4)) != 0, companion_array, companion_type);
   if (key.t == kStringArray && n) fix_string_owners(key.d, 0, n - 1);
   drop_slots(6);

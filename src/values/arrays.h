@@ -45,6 +45,10 @@ inline uint16_t array_extent(FarPtr d, int k) { return peek16(far_add(d, 2 * k))
 inline uint16_t array_storage(FarPtr d) { return peek16(far_add(d, 14)); }
 // Total number of elements (0 when not dimensioned).
 uint32_t array_element_count(FarPtr d);
+// The element count, but never more elements than the storage the
+// descriptor names can hold: a count a program wrote over a descriptor
+// cannot make a loop over the elements run on beyond it.
+uint32_t array_elements_held(FarPtr d, ArrayType t);
 
 // The fields the element opcodes use, read at once through a memory policy
 // (machine/hot_memory.h): the full accessors, or a hot handler's inline
