@@ -33,6 +33,10 @@ Directives, each in a comment line of its own:
   ; check-file: PATH TEXT  after the run the file holds exactly TEXT
   ; check-size: PATH N  after the run the file holds N bytes
   ; no-file: PATH       after the run the path does not exist
+With --alloc-sweep the test is run again and again with the 1st, 2nd, 3rd,
+... allocation from DOS refused (QEL_FAIL_ALLOC), until a run never comes
+to the refused one; see sweep() for what each run must do.
+
 In env values, file paths and link targets, {dir} is the run's directory
 (the current directory of the run, which is drive C: unless QEL_DRIVE_C
 says otherwise).
@@ -52,90 +56,101 @@ def decode(data):
     except UnicodeDecodeError:
         return data.decode('latin-1')
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--qelasm', required=True)
-    ap.add_argument('--qelrun', required=True)
-    ap.add_argument('source')
-    a = ap.parse_args()
-    expect, exit_code, stderr_parts, args, env, stdin = [], 0, [], [], {}, []
-    output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
-    screen_file, screenshot_file, any_output = None, None, False
-    fixtures, checks = [], []
-    break_signals = False
-    for line in open(a.source, encoding='utf-8'):
-        m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
+class Test:
+    """The directives of one test file."""
+    def __init__(self, source):
+        self.source = source
+        self.expect, self.exit_code, self.stderr_parts, self.args, self.env, self.stdin = [], 0, [], [], {}, []
+        self.output, self.command, self.truncate, self.patches, self.no_program = 'TEST.QEL', None, None, [], False
+        self.screen_file, self.screenshot_file, self.any_output = None, None, False
+        self.fixtures, self.checks = [], []
+        self.break_signals = False
+        self.text = open(source, encoding='utf-8').read()
+        for line in self.text.splitlines():
+            self.directive(line)
+
+    def directive(self, line):
+        m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line)
         if not m:
             if re.match(r'\s*;\s*no-program\s*$', line):
-                no_program = True
+                self.no_program = True
             if re.match(r'\s*;\s*any-output\s*$', line):
-                any_output = True
+                self.any_output = True
             if re.match(r'\s*;\s*break-signals\s*$', line):
-                break_signals = True
-            continue
+                self.break_signals = True
+            return
         key, val = m.group(1), m.group(2) or ''
-        if key == 'expect': expect.append(val + '\n')
-        elif key == 'expect-end': expect.append(val)
-        elif key == 'exit': exit_code = int(val)
-        elif key == 'stderr': stderr_parts.append(val)
-        elif key == 'args': args = val.split()
+        if key == 'expect': self.expect.append(val + '\n')
+        elif key == 'expect-end': self.expect.append(val)
+        elif key == 'exit': self.exit_code = int(val)
+        elif key == 'stderr': self.stderr_parts.append(val)
+        elif key == 'args': self.args = val.split()
         elif key == 'env':
-            k, _, v = val.partition('='); env[k] = v
-        elif key == 'stdin': stdin.append(val.encode().decode('unicode_escape') + '\n')
-        elif key == 'output': output = val
-        elif key == 'screen': screen_file = os.path.join(os.path.dirname(a.source), val)
-        elif key == 'screenshot': screenshot_file = os.path.join(os.path.dirname(a.source), val)
-        elif key == 'command': command = val
-        elif key == 'truncate': truncate = int(val)
+            k, _, v = val.partition('='); self.env[k] = v
+        elif key == 'stdin': self.stdin.append(val.encode().decode('unicode_escape') + '\n')
+        elif key == 'output': self.output = val
+        elif key == 'screen': self.screen_file = os.path.join(os.path.dirname(self.source), val)
+        elif key == 'screenshot': self.screenshot_file = os.path.join(os.path.dirname(self.source), val)
+        elif key == 'command': self.command = val
+        elif key == 'truncate': self.truncate = int(val)
         elif key in ('file', 'check-file'):
             path, _, text = val.partition(' ')
-            (fixtures if key == 'file' else checks).append((key, path, unescape(text)))
+            (self.fixtures if key == 'file' else self.checks).append((key, path, unescape(text)))
         elif key == 'fill':
-            path, _, n = val.partition(' '); fixtures.append(('file', path, b'x' * int(n)))
+            path, _, n = val.partition(' '); self.fixtures.append(('file', path, b'x' * int(n)))
         elif key == 'mtime':
-            path, _, when = val.partition(' '); fixtures.append((key, path, when))
+            path, _, when = val.partition(' '); self.fixtures.append((key, path, when))
         elif key == 'check-size':
-            path, _, n = val.partition(' '); checks.append((key, path, int(n)))
+            path, _, n = val.partition(' '); self.checks.append((key, path, int(n)))
         elif key in ('dir', 'no-file'):
-            (fixtures if key == 'dir' else checks).append((key, val, None))
+            (self.fixtures if key == 'dir' else self.checks).append((key, val, None))
         elif key == 'symlink':
-            path, _, target = val.partition(' '); fixtures.append((key, path, target))
+            path, _, target = val.partition(' '); self.fixtures.append((key, path, target))
         elif key == 'patch':
-            off, *hexes = val.split(); patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
+            off, *hexes = val.split(); self.patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
+
+class Outcome:
+    def __init__(self, r, file_problems, screen_ok):
+        self.returncode, self.stdout, self.stderr = r.returncode, decode(r.stdout), r.stderr.decode('latin-1')
+        self.file_problems, self.screen_ok = file_problems, screen_ok
+
+def run(t, qelasm, qelrun, extra_env=None):
+    """Runs the test once in a fresh directory; None if it did not assemble
+    or timed out (after saying so)."""
     with tempfile.TemporaryDirectory() as run_dir:
         here = lambda path: os.path.join(run_dir, path.replace('{dir}', run_dir))
-        for key, path, data in fixtures:
+        for key, path, data in t.fixtures:
             os.makedirs(os.path.dirname(here(path)), exist_ok=True)
             if key == 'file': open(here(path), 'wb').write(data)
             elif key == 'dir': os.makedirs(here(path), exist_ok=True)
             elif key == 'symlink': os.symlink(data.replace('{dir}', run_dir), here(path))
-        for key, path, when in fixtures:
+        for key, path, when in t.fixtures:
             if key == 'mtime':
-                t = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (t, t))
-        env = {k: v.replace('{dir}', run_dir) for k, v in env.items()}
-        target = os.path.join(run_dir, output)
+                w = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (w, w))
+        env = {k: v.replace('{dir}', run_dir) for k, v in t.env.items()}
+        target = os.path.join(run_dir, t.output)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        r = subprocess.run([a.qelasm, a.source, '-o', target], capture_output=True, text=True)
+        r = subprocess.run([qelasm, t.source, '-o', target], capture_output=True, text=True)
         if r.returncode != 0:
-            print('assembly failed:\n' + r.stderr); return 1
+            print('assembly failed:\n' + r.stderr); return None
         data = bytearray(open(target, 'rb').read())
-        for off, b in patches: data[off:off + len(b)] = b
-        if truncate is not None: data = data[:truncate]
+        for off, b in t.patches: data[off:off + len(b)] = b
+        if t.truncate is not None: data = data[:t.truncate]
         open(target, 'wb').write(data)
-        run_env = dict(os.environ, QEL_DISPLAY='none', **env)
-        if screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
-        if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
-        argv = [a.qelrun] + ([] if no_program else [command or output] + args)
+        run_env = dict(os.environ, QEL_DISPLAY='none', **env, **(extra_env or {}))
+        if t.screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
+        if t.screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
+        argv = [qelrun] + ([] if t.no_program else [t.command or t.output] + t.args)
         try:
-            if break_signals:
-                r = run_with_breaks(argv, run_dir, run_env, ''.join(stdin).encode())
+            if t.break_signals:
+                r = run_with_breaks(argv, run_dir, run_env, ''.join(t.stdin).encode())
             else:
-                r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
+                r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(t.stdin).encode(),
                                    capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
-            print('timed out'); return 1
+            print('timed out'); return None
         file_problems = []
-        for key, path, data in checks:
+        for key, path, data in t.checks:
             if key == 'no-file':
                 if os.path.lexists(here(path)): file_problems.append('%s exists' % path)
             elif not os.path.isfile(here(path)):
@@ -145,23 +160,68 @@ def main():
                     file_problems.append('%s has %d bytes, expected %d' % (path, os.path.getsize(here(path)), data))
             elif open(here(path), 'rb').read() != data:
                 file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
-        screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
-    out = decode(r.stdout)
-    err = r.stderr.decode('latin-1')
-    want = ''.join(expect)
+        screen_ok = compare_screen_files(run_dir, t.screen_file, t.screenshot_file) if extra_env is None else True
+        return Outcome(r, file_problems, screen_ok)
+
+def check(t, o):
+    """Compares one run with what the test expects; True if it passes."""
+    want = ''.join(t.expect)
     ok = True
-    for problem in file_problems:
+    for problem in o.file_problems:
         print(problem); ok = False
-    if out != want and not any_output:
-        print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, out)); ok = False
-    if r.returncode != exit_code:
-        print('exit code %d, expected %d' % (r.returncode, exit_code)); ok = False
-    for part in stderr_parts:
-        if part not in err:
+    if o.stdout != want and not t.any_output:
+        print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, o.stdout)); ok = False
+    if o.returncode != t.exit_code:
+        print('exit code %d, expected %d' % (o.returncode, t.exit_code)); ok = False
+    for part in t.stderr_parts:
+        if part not in o.stderr:
             print('standard error lacks %r' % part); ok = False
-    if not ok and err:
-        print('--- standard error\n' + err)
-    return 0 if ok and screen_ok else 1
+    if not ok and o.stderr:
+        print('--- standard error\n' + o.stderr)
+    return ok and o.screen_ok
+
+SANITIZER_REPORTS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'ERROR: UndefinedBehavior')
+REFUSED = 'QEL_FAIL_ALLOC refuses this allocation'
+OUT_OF_MEMORY = 'Out of memory'
+
+def sweep(t, qelasm, qelrun):
+    """Runs the test again with the 1st, 2nd, 3rd, ... allocation from DOS
+    refused, until a run never comes to the refused one.  Each run must end
+    cleanly: with "Out of memory" (exit code 248), as the normal run does
+    (a refusal the run time works around), or, when the program arms an
+    error trap, however the trap goes on; never with a crash, a hang or a
+    sanitizer report.  The last run is the normal one and must pass."""
+    traps = 'OP_SET_HANDLER_ERROR' in t.text
+    for n in range(1, 10000):
+        o = run(t, qelasm, qelrun, {'QEL_FAIL_ALLOC': str(n)})
+        if o is None:
+            print('allocation %d refused: no clean end' % n); return False
+        problem = next((s for s in SANITIZER_REPORTS if s in o.stderr), None)
+        if problem or o.returncode < 0:
+            print('allocation %d refused: %s\n--- standard error\n%s' % (n, problem or 'signal %d' % -o.returncode, o.stderr))
+            return False
+        if REFUSED not in o.stderr:
+            return check(t, o)
+        normal = o.returncode == t.exit_code and (t.any_output or o.stdout == ''.join(t.expect))
+        out_of_memory = o.returncode == 248 and o.stdout.endswith(OUT_OF_MEMORY)
+        if not (normal or out_of_memory or traps):
+            print('allocation %d refused: exit code %d, standard output ends %r\n--- standard error\n%s'
+                  % (n, o.returncode, o.stdout[-80:], o.stderr))
+            return False
+    return False
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--qelasm', required=True)
+    ap.add_argument('--qelrun', required=True)
+    ap.add_argument('--alloc-sweep', action='store_true', help='refuse each allocation in turn (see sweep)')
+    ap.add_argument('source')
+    a = ap.parse_args()
+    t = Test(a.source)
+    if a.alloc_sweep:
+        return 0 if sweep(t, a.qelasm, a.qelrun) else 1
+    o = run(t, a.qelasm, a.qelrun)
+    return 0 if o and check(t, o) else 1
 
 def compare_screen_files(run_dir, screen_file, screenshot_file):
     update = os.environ.get('QEL_UPDATE_EXPECTED') == '1'

@@ -1,6 +1,7 @@
 #include "pc/dos_memory.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "pc/memory.h"
 
@@ -12,6 +13,7 @@ uint16_t first_mcb;
 uint16_t arena_end;
 uint16_t owner_psp = 8;       // "DOS" until the run-time names its PSP
 uint32_t fail_countdown = 0;  // 0: never refuse
+bool note_refusal = false;
 
 struct Mcb {
   uint16_t seg;
@@ -97,7 +99,10 @@ void dos_memory_init(uint16_t first, uint16_t end_seg) {
 
 void dos_set_owner(uint16_t psp) { owner_psp = psp; }
 
-void dos_fail_allocation(uint32_t nth) { fail_countdown = nth; }
+void dos_fail_allocation(uint32_t nth, bool note) {
+  fail_countdown = nth;
+  note_refusal = note;
+}
 
 namespace {
 uint16_t allocate(uint16_t paragraphs, uint16_t* error, uint16_t* largest, bool refuse) {
@@ -123,6 +128,7 @@ uint16_t allocate(uint16_t paragraphs, uint16_t* error, uint16_t* largest, bool 
 
 uint16_t dos_allocate(uint16_t paragraphs, uint16_t* error, uint16_t* largest) {
   bool refuse = fail_countdown != 0 && --fail_countdown == 0;
+  if (refuse && note_refusal) std::fputs("qelrun: QEL_FAIL_ALLOC refuses this allocation\n", stderr);
   return allocate(paragraphs, error, largest, refuse);
 }
 
