@@ -33,6 +33,8 @@ Directives, each in a comment line of its own:
   ; check-file: PATH TEXT  after the run the file holds exactly TEXT
   ; check-size: PATH N  after the run the file holds N bytes
   ; no-file: PATH       after the run the path does not exist
+  ; sweep-ending: N TEXT  with --alloc-sweep, a run may also end with exit
+                        code N and standard output ending in TEXT
 With --alloc-sweep the test is run again and again with the 1st, 2nd, 3rd,
 ... allocation from DOS refused (QEL_FAIL_ALLOC), until a run never comes
 to the refused one; see sweep() for what each run must do.
@@ -65,6 +67,7 @@ class Test:
         self.screen_file, self.screenshot_file, self.any_output = None, None, False
         self.fixtures, self.checks = [], []
         self.break_signals = False
+        self.sweep_endings = [(248, 'Out of memory')]
         self.text = open(source, encoding='utf-8').read()
         for line in self.text.splitlines():
             self.directive(line)
@@ -84,6 +87,8 @@ class Test:
         elif key == 'expect-end': self.expect.append(val)
         elif key == 'exit': self.exit_code = int(val)
         elif key == 'stderr': self.stderr_parts.append(val)
+        elif key == 'sweep-ending':
+            code, _, text = val.partition(' '); self.sweep_endings.append((int(code), text))
         elif key == 'args': self.args = val.split()
         elif key == 'env':
             k, _, v = val.partition('='); self.env[k] = v
@@ -182,15 +187,14 @@ def check(t, o):
 
 SANITIZER_REPORTS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'ERROR: UndefinedBehavior')
 REFUSED = 'QEL_FAIL_ALLOC refuses this allocation'
-OUT_OF_MEMORY = 'Out of memory'
 
 def sweep(t, qelasm, qelrun):
     """Runs the test again with the 1st, 2nd, 3rd, ... allocation from DOS
     refused, until a run never comes to the refused one.  Each run must end
-    cleanly: with "Out of memory" (exit code 248), as the normal run does
-    (a refusal the run time works around), or, when the program arms an
-    error trap, however the trap goes on; never with a crash, a hang or a
-    sanitizer report.  The last run is the normal one and must pass."""
+    cleanly: with "Out of memory" (exit code 248) or an ending the test names
+    (sweep-ending), as the normal run does (a refusal the run time works
+    around), or, when the program arms an error trap, however the trap goes
+    on; never with a crash, a hang or a sanitizer report.  The last run is the normal one and must pass."""
     traps = 'OP_SET_HANDLER_ERROR' in t.text
     for n in range(1, 10000):
         o = run(t, qelasm, qelrun, {'QEL_FAIL_ALLOC': str(n)})
@@ -203,8 +207,8 @@ def sweep(t, qelasm, qelrun):
         if REFUSED not in o.stderr:
             return check(t, o)
         normal = o.returncode == t.exit_code and (t.any_output or o.stdout == ''.join(t.expect))
-        out_of_memory = o.returncode == 248 and o.stdout.endswith(OUT_OF_MEMORY)
-        if not (normal or out_of_memory or traps):
+        ending = any(o.returncode == code and o.stdout.endswith(text) for code, text in t.sweep_endings)
+        if not (normal or ending or traps):
             print('allocation %d refused: exit code %d, standard output ends %r\n--- standard error\n%s'
                   % (n, o.returncode, o.stdout[-80:], o.stderr))
             return False
