@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/display.h"
+#include "dialogs/saved_screen.h"
 #include "machine/dispatch.h"
+#include "machine/hooks.h"
 #include "pc/bios_data.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
@@ -63,33 +64,6 @@ Alert parse(const std::string& text, const std::string& buttons) {
   for (const Button& bt : a.buttons) a.label_width = std::max(a.label_width, int(bt.label.size()) + 2);
   return a;
 }
-
-// What the box changes and puts back: the cells, the text window, the
-// cursor, the print column and the output channel.
-class SavedTextScreen {
- public:
-  SavedTextScreen() : state_(screen), column_(printColumn), channel_(outputChannel) {
-    cells_.resize(size_t(screen.columns) * screen.rows);
-    read_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
-  }
-  ~SavedTextScreen() {
-    write_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
-    screen.winLeft = state_.winLeft, screen.winTop = state_.winTop;
-    screen.winRight = state_.winRight, screen.winBottom = state_.winBottom;
-    screen.winWidth = state_.winWidth, screen.winHeight = state_.winHeight;
-    screen.winSkip = state_.winSkip, screen.winOrigin = state_.winOrigin;
-    screen.curCol = state_.curCol, screen.curRow = state_.curRow, screen.curOffset = state_.curOffset;
-    printColumn = column_;
-    outputChannel = channel_;
-    SyncCursor();
-  }
-
- private:
-  ScreenState state_;
-  uint16_t column_;
-  int16_t channel_;
-  std::vector<uint16_t> cells_;
-};
 
 // 1-based cell of the whole screen.
 uint16_t cell(int column, int row) { return uint16_t((row - 1) * screen.stride + 2 * (column - 1)); }
@@ -155,7 +129,7 @@ int text_mode_alert(const Alert& a, int default_button) {
   int selected = a.has_buttons() && default_button >= 1 && default_button <= count ? default_button : 0;
   toggle(selected);
   SyncCursor();
-  display().flush();
+  flush_host_output();
   discard_pending_keys();
   for (;;) {
     uint16_t key = wait_key();
@@ -197,5 +171,7 @@ int ShowRuntimeAlert(int icon, const std::string& text, int default_button, cons
   screen.attribute = 7;
   return result;
 }
+
+bool AskStopQuestion() { return ShowRuntimeAlert(kAlertQuestion, "Stop ?", 1, "OK|Cont") == 1; }
 
 }  // namespace qel

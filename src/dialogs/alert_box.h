@@ -22,4 +22,7 @@ int ShowAlert(int icon, const std::string& text, int default_button, const std::
 // with "OK|Cont"): white on blue, and text attribute 7 afterwards.
 int ShowRuntimeAlert(int icon, const std::string& text, int default_button, const std::string& buttons);
 
+// The break question "Stop ?" with "OK" (selected first) and "Cont"; true for "OK".
+bool AskStopQuestion();
+
 }  // namespace qel

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "host/display.h"
 #include "host/stdin_keys.h"
 

@@ -1,6 +1,5 @@
 #include "host/host_clock.h"
 
-#include <sys/time.h>
 #include <time.h>
 
 #include <cerrno>
@@ -52,24 +51,20 @@ uint64_t ns_to_ticks(uint64_t ns) { return ns / 1000 * 1193180 / 65536 / 1000000
 bool clock_is_virtual() { return settings().virtual_clock; }
 bool clock_counts_statements() { return settings().virtual_clock || settings().speed != 0; }
 
-void clock_now(uint32_t* ticks, long* day) {
-  if (settings().virtual_clock) {
+namespace {
+// The virtual clock as the BIOS reads it.
+class VirtualTicks : public TickSource {
+ public:
+  void now(uint32_t* ticks, long* day) override {
     uint64_t t = settings().start + virtual_ticks;
     *ticks = uint32_t(t % kTicksPerDay);
     *day = long(t / kTicksPerDay);
-    return;
   }
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  time_t now = tv.tv_sec;
-  tm local{};
-  localtime_r(&now, &local);
-  uint64_t usec = (uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec)) * 1000000 +
-                  uint64_t(tv.tv_usec);
-  *ticks = uint32_t(usec * 1193180 / 65536 / 1000000);
-  if (*ticks >= kTicksPerDay) *ticks = kTicksPerDay - 1;
-  *day = long(local.tm_year) * 400 + local.tm_yday;
-}
+};
+VirtualTicks virtual_tick_source;
+}  // namespace
+
+TickSource* clock_tick_source() { return settings().virtual_clock ? &virtual_tick_source : nullptr; }
 
 uint64_t clock_run_ticks() {
   return settings().virtual_clock ? virtual_ticks : ns_to_ticks(monotonic_ns() - run_start_ns);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "pc/bios_data.h"
+
 namespace qel {
 
 constexpr uint32_t kStatementsPerTick = 1000;
@@ -18,8 +20,9 @@ bool clock_is_virtual();
 // True when every statement must reach the host (virtual clock or speed limit).
 bool clock_counts_statements();
 
-// Ticks since midnight (below one day's count) and a day number.
-void clock_now(uint32_t* ticks, long* day);
+// What the BIOS tick count follows (pc/bios_data.h): the virtual clock, or
+// null for the PC's own, the host's local time.
+TickSource* clock_tick_source();
 // Ticks since the run started, never going back.
 uint64_t clock_run_ticks();
 // Milliseconds of host time until the tick count next changes (0 when the

@@ -6,10 +6,11 @@
 #include "host/display.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
+#include "host/host_signals.h"
 #include "machine/events.h"
 #include "machine/machine.h"
 #include "pc/bios_data.h"
-#include "pc/interrupts.h"
+#include "pc/cpu.h"
 
 namespace qel {
 
@@ -41,10 +42,22 @@ void display_turn() {
   display().pump(0);
 }
 
+// Between slices of machine code: the host's turn as at a statement
+// marker, but ticks and keys only while the code has interrupts enabled.
+// (The fuzzing build counts a slice against its budget of instructions.)
+void machine_code_turn(bool interrupts_enabled) {
+#ifdef QEL_DISPATCH_BUDGET
+  constexpr uint64_t kSliceCost = 20000;  // a slice is far more than an instruction
+  if (dispatch_budget < kSliceCost) budget_spent();
+  dispatch_budget -= kSliceCost;
+#endif
+  if (interrupts_enabled && (pending_events & EV_HOST)) host_poll();
+}
+
 }  // namespace
 
 void host_events_start() {
-  host_poll_hook = host_poll;
+  cpu_host_turn = machine_code_turn;
   ticks_seen = clock_run_ticks();
   input_script_step();  // the script starts with the run
   if (clock_counts_statements()) {
@@ -66,6 +79,7 @@ void host_events_start() {
 }
 
 void host_poll() {
+  deliver_host_signals();
   if (clock_counts_statements()) {
     if (--statements_to_count) return;
     statements_to_count = clock_statement_batch();
@@ -94,8 +108,7 @@ void host_clock_ticks() {
   if (now - ticks_seen > kMaxTicksAtOnce) ticks_seen = now - kMaxTicksAtOnce;
   while (ticks_seen < now) {
     ticks_seen++;
-    Regs r;
-    call_interrupt(0x1C, r);
+    cpu_hardware_interrupt(0x1C);
   }
   input_script_step();
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "pc/cp437.h"
 #include "host/key_codes.h"
 
 namespace qel {
@@ -14,12 +15,7 @@ namespace {
 // Appends the keys of UTF-8 text; characters code page 437 lacks are skipped.
 void add_text(const std::string& text, std::vector<ScriptStep>* steps) {
   for (size_t i = 0; i < text.size();) {
-    uint8_t lead = uint8_t(text[i]);
-    size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
-    for (size_t k = 1; k < n && i + k < text.size(); k++) cp = cp << 6 | (uint8_t(text[i + k]) & 0x3F);
-    i += n;
-    int c = unicode_to_cp437(cp);
+    int c = unicode_to_cp437(next_utf8(text, &i));
     if (c >= 0) steps->push_back({ScriptStep::Key, key_for_char(uint8_t(c))});
   }
 }

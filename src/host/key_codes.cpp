@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 
 namespace qel {
 

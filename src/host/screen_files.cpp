@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "pc/video_output.h"
 
 namespace qel {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "host/display.h"
 #include "host/stdin_keys.h"
 #include "pc/memory.h"

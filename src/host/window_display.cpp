@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "host/host_input.h"
 #include "host/key_codes.h"
 #include "host/screen_files.h"
@@ -311,14 +311,9 @@ class WindowDisplay final : public Display {
       skip_text_ = false;
       return;
     }
-    std::string s = text;
+    std::string_view s = text;
     for (size_t i = 0; i < s.size();) {
-      uint8_t lead = uint8_t(s[i]);
-      size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
-      for (size_t j = 1; j < n && i + j < s.size(); j++) cp = cp << 6 | (uint8_t(s[i + j]) & 0x3F);
-      i += n;
-      int c = unicode_to_cp437(cp);
+      int c = unicode_to_cp437(next_utf8(s, &i));
       if (c < 0) continue;
       uint8_t scan = text_scan_ ? text_scan_ : scan_for_char(uint8_t(c));
       host_key(uint16_t(scan << 8 | c));
@@ -330,13 +325,10 @@ class WindowDisplay final : public Display {
   void paste() {
     char* text = sdl->GetClipboardText();
     if (!text) return;
-    for (const char* p = text; *p;) {
-      if (*p == '\r' && p[1] == '\n') p++;
-      uint8_t lead = uint8_t(*p);
-      size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
-      for (size_t j = 1; j < n && p[j]; j++) cp = cp << 6 | (uint8_t(p[j]) & 0x3F);
-      for (size_t j = 0; j < n && *p; j++) p++;
+    std::string_view s = text;
+    for (size_t i = 0; i < s.size();) {
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') i++;
+      uint32_t cp = next_utf8(s, &i);
       int c = cp == '\n' ? '\r' : unicode_to_cp437(cp);
       if (c >= 0) host_key(key_for_char(uint8_t(c)));
     }

@@ -1,11 +1,10 @@
-// The break question: the run time's own alert box with the answers "OK"
-// (selected first) and "Cont".
+// The break question, asked through the dialogs when they are there.
 #include "machine/break_question.h"
 
-#include "dialogs/alert_box.h"
+#include "machine/hooks.h"
 
 namespace qel {
 
-bool ask_stop_question() { return ShowRuntimeAlert(kAlertQuestion, "Stop ?", 1, "OK|Cont") == 1; }
+bool ask_stop_question() { return run_time_hooks.ask_stop ? run_time_hooks.ask_stop() : true; }
 
 }  // namespace qel

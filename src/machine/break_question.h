@@ -1,4 +1,5 @@
-// The question a break asks: "Stop ?" with the answers "OK" and "Cont".
+// The question a break asks: "Stop ?" with the answers "OK" and "Cont"
+// (run_time_hooks.ask_stop, an alert box of dialogs/).
 #pragma once
 
 namespace qel {

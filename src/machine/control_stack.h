@@ -15,6 +15,14 @@ constexpr uint16_t kTagReturnFrame = 0;
 constexpr uint16_t kTagFiller = 2;
 constexpr int kReturnFrameSize = 6;
 
+// Bytes of a FOR record (its values and the tag word) by loop variable:
+// without STEP it holds the limit, with STEP the step and the limit (a
+// byte loop keeps both in one word).
+struct ForRecordSize {
+  int16_t plain, step;
+};
+constexpr ForRecordSize kIntForRecord{6, 10}, kWordForRecord{4, 6}, kByteForRecord{4, 4}, kRealForRecord{10, 18};
+
 // Room the processor stack keeps below its top: a call needs this much
 // above the control stack, a FOR record kFor... plus its own size.
 constexpr int kCallMargin = 2000;

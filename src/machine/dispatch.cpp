@@ -12,7 +12,6 @@
 #include "machine/procedures.h"
 #include "machine/statement_hook.h"
 #include "numbers/functions.h"
-#include "startup/start_up.h"
 
 namespace qel {
 

@@ -15,6 +15,14 @@ struct RunError {
   bool trappable = true;  // false: straight to error_point (a trap handler returned without RESUME)
 };
 
+// Thrown by exit_runtime: the process ends.  start_up catches it, closes
+// the channels, restores the hooked vectors and lets the host finish, and
+// returns the code.
+struct ProcessExit {
+  int code;  // the DOS exit code is its low byte
+};
+[[noreturn]] inline void exit_runtime(int code) { throw ProcessExit{code}; }
+
 // Error codes the run time raises, by number.  92 and 77 have no text in
 // the table; 128 is a break, found as -128.
 constexpr int kErrDivideByZero = 1;

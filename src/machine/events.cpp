@@ -2,13 +2,12 @@
 
 #include "machine/break_question.h"
 #include "machine/errors.h"
+#include "machine/hooks.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
 #include "machine/statement_hook.h"
 
 namespace qel {
-
-void (*host_poll_hook)();
 
 void request_break() { pending_events = uint8_t(pending_events | EV_BREAK); }
 
@@ -26,7 +25,7 @@ void handle_break() {
 }  // namespace
 
 void process_events() {
-  if ((pending_events & EV_HOST) && host_poll_hook) host_poll_hook();
+  if ((pending_events & EV_HOST) && host_hooks.poll) host_hooks.poll();
   if (pending_events & EV_TRACE) write_statement_trace();
   if (pending_events & EV_BREAK) {
     pending_events = uint8_t(pending_events & ~EV_BREAK);

@@ -71,145 +71,110 @@ inline HotRegs next_or_leave(HotRegs& r, bool again, int size) {
 
 inline uint16_t record(int size) { return uint16_t(M.csp - size); }
 
-// ---- 32-bit integers (table B) ----
-template <class Mem, bool Local, int Direction>
-HotRegs for_int(HotRegs entry) {
+// ---- integers, words and bytes ----
+// One form for each loop variable type; the differences between them are
+// the traits': signed or unsigned comparison (Value), the width of the
+// record's limit, and which way a step of 0 counts at the NEXT.
+struct IntLoop {  // 32-bit integers, table B
+  using Value = int32_t;
+  using Bits = uint32_t;
+  using Limit = uint32_t;
+  static constexpr int kTable = TABLE_B;
+  static constexpr ForRecordSize kRecord = kIntForRecord;
+  static constexpr bool kZeroStepUp = true;  // as at the FOR
+};
+struct WordLoop {  // 16-bit words, table D, compared as signed
+  using Value = int16_t;
+  using Bits = uint16_t;
+  using Limit = uint16_t;
+  static constexpr int kTable = TABLE_D;
+  static constexpr ForRecordSize kRecord = kWordForRecord;
+  static constexpr bool kZeroStepUp = false;  // a step of 0 counts as a step down at the NEXT, unlike the FOR's entry test
+};
+struct ByteLoop {  // 8-bit bytes, table E, compared unsigned; the record keeps the limit in a word
+  // (their STEP forms are written out below)
+  using Value = uint8_t;
+  using Bits = uint8_t;
+  using Limit = uint16_t;
+  static constexpr int kTable = TABLE_E;
+  static constexpr ForRecordSize kRecord = kByteForRecord;
+};
+
+template <class Mem, bool Local, class W, int Direction>
+HotRegs for_count(HotRegs entry) {
+  using V = typename W::Value;
   HotRegs r = entry;
-  int32_t limit = r.pop_int(), initial = r.pop_int();
-  Far var = loop_variable<TABLE_B, Local>(r);
-  if (Mem::wraps(var, 4)) TAIL_CALL(Mem::retry(entry));
-  Mem::poke32(var, uint32_t(initial));
+  V limit = V(r.pop_int()), initial = V(r.pop_int());
+  Far var = loop_variable<W::kTable, Local>(r);
+  if (Mem::wraps(var, sizeof(V))) TAIL_CALL(Mem::retry(entry));
+  Mem::poke_as(var, typename W::Bits(initial));
   if (Direction > 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
-  Mem::poke32(M.stack_seg, push_for_record<Mem>(r, 6), uint32_t(limit));
+  Mem::poke_as(Far(M.stack_seg, push_for_record<Mem>(r, W::kRecord.plain)), typename W::Limit(limit));
   RETURN_NEXT(r);
 }
 
-template <class Mem, bool Local>
-HotRegs for_int_step(HotRegs entry) {
+// The variable's width decides when it overflows: an unsigned byte ends the
+// loop when it would go past 255 or below 0.
+template <class Mem, bool Local, class W, int Direction>
+HotRegs next_count(HotRegs entry) {
+  using V = typename W::Value;
+  constexpr int size = W::kRecord.plain;
   HotRegs r = entry;
-  int32_t step = r.pop_int(), limit = r.pop_int(), initial = r.pop_int();
-  Far var = loop_variable<TABLE_B, Local>(r);
-  if (Mem::wraps(var, 4)) TAIL_CALL(Mem::retry(entry));
-  Mem::poke32(var, uint32_t(initial));
+  Far var = loop_variable<W::kTable, Local>(r);
+  uint16_t at = record(size);
+  if (Mem::wraps(var, sizeof(V)) || Mem::wraps(M.stack_seg, at, size)) TAIL_CALL(Mem::retry(entry));
+  V limit = V(Mem::template peek_as<typename W::Limit>(Far(M.stack_seg, at)));
+  V value;
+  bool overflow = __builtin_add_overflow(V(Mem::template peek_as<typename W::Bits>(var)), Direction, &value);
+  Mem::poke_as(var, typename W::Bits(value));
+  RETURN_NEXT(next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), size));
+}
+
+template <class Mem, bool Local, class W>
+HotRegs for_step(HotRegs entry) {
+  using V = typename W::Value;
+  using B = typename W::Bits;
+  HotRegs r = entry;
+  V step = V(r.pop_int()), limit = V(r.pop_int()), initial = V(r.pop_int());
+  Far var = loop_variable<W::kTable, Local>(r);
+  if (Mem::wraps(var, sizeof(V))) TAIL_CALL(Mem::retry(entry));
+  Mem::poke_as(var, B(initial));
   if (step >= 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
-  uint16_t at = push_for_record<Mem>(r, 10);
-  Mem::poke32(M.stack_seg, at, uint32_t(step));
-  Mem::poke32(M.stack_seg, uint16_t(at + 4), uint32_t(limit));
+  uint16_t at = push_for_record<Mem>(r, W::kRecord.step);
+  Mem::poke_as(Far(M.stack_seg, at), B(step));
+  Mem::poke_as(Far(M.stack_seg, uint16_t(at + sizeof(V))), B(limit));
   RETURN_NEXT(r);
 }
 
-template <class Mem, bool Local, int Direction>
-HotRegs next_int(HotRegs entry) {
+template <class Mem, bool Local, class W>
+HotRegs next_step(HotRegs entry) {
+  using V = typename W::Value;
+  using B = typename W::Bits;
+  constexpr int size = W::kRecord.step;
   HotRegs r = entry;
-  Far var = loop_variable<TABLE_B, Local>(r);
-  uint16_t at = record(6);
-  if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 6)) TAIL_CALL(Mem::retry(entry));
-  int32_t limit = int32_t(Mem::peek32(M.stack_seg, at));
-  int32_t value;
-  bool overflow = __builtin_add_overflow(int32_t(Mem::peek32(var)), Direction, &value);
-  Mem::poke32(var, uint32_t(value));
-  RETURN_NEXT(next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), 6));
+  Far var = loop_variable<W::kTable, Local>(r);
+  uint16_t at = record(size);
+  if (Mem::wraps(var, sizeof(V)) || Mem::wraps(M.stack_seg, at, size)) TAIL_CALL(Mem::retry(entry));
+  V step = V(Mem::template peek_as<B>(Far(M.stack_seg, at)));
+  V limit = V(Mem::template peek_as<B>(Far(M.stack_seg, uint16_t(at + sizeof(V)))));
+  V value;
+  bool overflow = __builtin_add_overflow(V(Mem::template peek_as<B>(var)), step, &value);
+  Mem::poke_as(var, B(value));
+  bool up = W::kZeroStepUp ? step >= 0 : step > 0;
+  RETURN_NEXT(next_or_leave(r, !overflow && (up ? value <= limit : value >= limit), size));
 }
 
-template <class Mem, bool Local>
-HotRegs next_int_step(HotRegs entry) {
-  HotRegs r = entry;
-  Far var = loop_variable<TABLE_B, Local>(r);
-  uint16_t at = record(10);
-  if (Mem::wraps(var, 4) || Mem::wraps(M.stack_seg, at, 10)) TAIL_CALL(Mem::retry(entry));
-  int32_t step = int32_t(Mem::peek32(M.stack_seg, at)), limit = int32_t(Mem::peek32(M.stack_seg, uint16_t(at + 4)));
-  int32_t value;
-  bool overflow = __builtin_add_overflow(int32_t(Mem::peek32(var)), step, &value);
-  Mem::poke32(var, uint32_t(value));
-  RETURN_NEXT(next_or_leave(r, !overflow && (step >= 0 ? value <= limit : value >= limit), 10));
-}
-
-// ---- 16-bit words (table D), compared as signed ----
-template <class Mem, bool Local, int Direction>
-HotRegs for_word(HotRegs entry) {
-  HotRegs r = entry;
-  int16_t limit = int16_t(r.pop_int()), initial = int16_t(r.pop_int());
-  Far var = loop_variable<TABLE_D, Local>(r);
-  if (Mem::wraps(var, 2)) TAIL_CALL(Mem::retry(entry));
-  Mem::poke16(var, uint16_t(initial));
-  if (Direction > 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
-  Mem::poke16(M.stack_seg, push_for_record<Mem>(r, 4), uint16_t(limit));
-  RETURN_NEXT(r);
-}
-
-template <class Mem, bool Local>
-HotRegs for_word_step(HotRegs entry) {
-  HotRegs r = entry;
-  int16_t step = int16_t(r.pop_int()), limit = int16_t(r.pop_int()), initial = int16_t(r.pop_int());
-  Far var = loop_variable<TABLE_D, Local>(r);
-  if (Mem::wraps(var, 2)) TAIL_CALL(Mem::retry(entry));
-  Mem::poke16(var, uint16_t(initial));
-  if (step >= 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
-  uint16_t at = push_for_record<Mem>(r, 6);
-  Mem::poke16(M.stack_seg, at, uint16_t(step));
-  Mem::poke16(M.stack_seg, uint16_t(at + 2), uint16_t(limit));
-  RETURN_NEXT(r);
-}
-
-template <class Mem, bool Local, int Direction>
-HotRegs next_word(HotRegs entry) {
-  HotRegs r = entry;
-  Far var = loop_variable<TABLE_D, Local>(r);
-  uint16_t at = record(4);
-  if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 4)) TAIL_CALL(Mem::retry(entry));
-  int16_t limit = int16_t(Mem::peek16(M.stack_seg, at));
-  int16_t value;
-  bool overflow = __builtin_add_overflow(int16_t(Mem::peek16(var)), int16_t(Direction), &value);
-  Mem::poke16(var, uint16_t(value));
-  RETURN_NEXT(next_or_leave(r, !overflow && (Direction > 0 ? value <= limit : value >= limit), 4));
-}
-
-// A step of 0 counts as a step down here (unlike the FOR's entry test).
-template <class Mem, bool Local>
-HotRegs next_word_step(HotRegs entry) {
-  HotRegs r = entry;
-  Far var = loop_variable<TABLE_D, Local>(r);
-  uint16_t at = record(6);
-  if (Mem::wraps(var, 2) || Mem::wraps(M.stack_seg, at, 6)) TAIL_CALL(Mem::retry(entry));
-  int16_t step = int16_t(Mem::peek16(M.stack_seg, at)), limit = int16_t(Mem::peek16(M.stack_seg, uint16_t(at + 2)));
-  int16_t value;
-  bool overflow = __builtin_add_overflow(int16_t(Mem::peek16(var)), step, &value);
-  Mem::poke16(var, uint16_t(value));
-  RETURN_NEXT(next_or_leave(r, !overflow && (step > 0 ? value <= limit : value >= limit), 6));
-}
-
-// ---- 8-bit unsigned bytes (table E); the step is a signed byte ----
-template <class Mem, bool Local, int Direction>
-HotRegs for_byte(HotRegs r) {
-  uint8_t limit = uint8_t(r.pop_int()), initial = uint8_t(r.pop_int());
-  Mem::poke8(loop_variable<TABLE_E, Local>(r), initial);
-  if (Direction > 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
-  Mem::poke16(M.stack_seg, push_for_record<Mem>(r, 4), limit);
-  RETURN_NEXT(r);
-}
-
+// ---- STEP over bytes: the step is a signed byte, packed with the limit
+// into one word, and the end of the loop is the byte addition's carry ----
 template <class Mem, bool Local>
 HotRegs for_byte_step(HotRegs r) {
   int8_t step = int8_t(r.pop_int());
   uint8_t limit = uint8_t(r.pop_int()), initial = uint8_t(r.pop_int());
   Mem::poke8(loop_variable<TABLE_E, Local>(r), initial);
   if (step >= 0 ? initial > limit : initial < limit) RETURN_NEXT(skip_loop(r));
-  uint16_t at = push_for_record<Mem>(r, 4);
+  uint16_t at = push_for_record<Mem>(r, kByteForRecord.step);
   Mem::poke16(M.stack_seg, at, uint16_t(uint8_t(step) | limit << 8));
   RETURN_NEXT(r);
-}
-
-template <class Mem, bool Local, int Direction>
-HotRegs next_byte(HotRegs entry) {
-  HotRegs r = entry;
-  Far var = loop_variable<TABLE_E, Local>(r);
-  uint16_t at = record(4);
-  if (Mem::wraps(M.stack_seg, at, 4)) TAIL_CALL(Mem::retry(entry));
-  uint8_t limit = uint8_t(Mem::peek16(M.stack_seg, at));
-  uint8_t old = Mem::peek8(var), value = uint8_t(old + Direction);
-  Mem::poke8(var, value);
-  bool wrapped = Direction > 0 ? old == 255 : old == 0;
-  RETURN_NEXT(next_or_leave(r, !wrapped && (Direction > 0 ? value <= limit : value >= limit), 4));
 }
 
 // Adding a negative step as a byte carries unless the value went below 0;
@@ -218,8 +183,8 @@ template <class Mem, bool Local>
 HotRegs next_byte_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_E, Local>(r);
-  uint16_t at = record(4);
-  if (Mem::wraps(M.stack_seg, at, 4)) TAIL_CALL(Mem::retry(entry));
+  uint16_t at = record(kByteForRecord.step);
+  if (Mem::wraps(M.stack_seg, at, kByteForRecord.step)) TAIL_CALL(Mem::retry(entry));
   uint16_t rec = Mem::peek16(M.stack_seg, at);
   uint8_t step = uint8_t(rec), limit = uint8_t(rec >> 8);
   unsigned sum = unsigned(Mem::peek8(var)) + step;
@@ -227,7 +192,7 @@ HotRegs next_byte_step(HotRegs entry) {
   Mem::poke8(var, value);
   bool carry = sum > 255;
   bool up = int8_t(step) > 0;
-  RETURN_NEXT(next_or_leave(r, (up ? !carry : carry) && (up ? value <= limit : value >= limit), 4));
+  RETURN_NEXT(next_or_leave(r, (up ? !carry : carry) && (up ? value <= limit : value >= limit), kByteForRecord.step));
 }
 
 // ---- reals (table A), in the order of real comparisons ----
@@ -241,7 +206,7 @@ HotRegs for_real(HotRegs entry) {
   if (Mem::wraps(var, 8)) TAIL_CALL(Mem::retry(entry));
   Mem::poke64(var, initial);
   if (Direction > 0 ? real_gt(initial, limit) : real_lt(initial, limit)) RETURN_NEXT(skip_loop(r));
-  Mem::poke64(M.stack_seg, push_for_record<Mem>(r, 10), limit);
+  Mem::poke64(M.stack_seg, push_for_record<Mem>(r, kRealForRecord.plain), limit);
   RETURN_NEXT(r);
 }
 
@@ -253,7 +218,7 @@ HotRegs for_real_step(HotRegs entry) {
   if (Mem::wraps(var, 8)) TAIL_CALL(Mem::retry(entry));
   Mem::poke64(var, initial);
   if (real_ge(step, kRealZero) ? real_gt(initial, limit) : real_lt(initial, limit)) RETURN_NEXT(skip_loop(r));
-  uint16_t at = push_for_record<Mem>(r, 18);
+  uint16_t at = push_for_record<Mem>(r, kRealForRecord.step);
   Mem::poke64(M.stack_seg, at, step);
   Mem::poke64(M.stack_seg, uint16_t(at + 8), limit);
   RETURN_NEXT(r);
@@ -263,24 +228,24 @@ template <class Mem, bool Local, int Direction>
 HotRegs next_real(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_A, Local>(r);
-  uint16_t at = record(10);
-  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 10)) TAIL_CALL(Mem::retry(entry));
+  uint16_t at = record(kRealForRecord.plain);
+  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, kRealForRecord.plain)) TAIL_CALL(Mem::retry(entry));
   uint64_t limit = Mem::peek64(M.stack_seg, at);
   uint64_t value = Direction > 0 ? real_add(Mem::peek64(var), kRealOne) : real_sub(Mem::peek64(var), kRealOne);
   Mem::poke64(var, value);
-  RETURN_NEXT(next_or_leave(r, Direction > 0 ? real_le(value, limit) : real_ge(value, limit), 10));
+  RETURN_NEXT(next_or_leave(r, Direction > 0 ? real_le(value, limit) : real_ge(value, limit), kRealForRecord.plain));
 }
 
 template <class Mem, bool Local>
 HotRegs next_real_step(HotRegs entry) {
   HotRegs r = entry;
   Far var = loop_variable<TABLE_A, Local>(r);
-  uint16_t at = record(18);
-  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, 18)) TAIL_CALL(Mem::retry(entry));
+  uint16_t at = record(kRealForRecord.step);
+  if (Mem::wraps(var, 8) || Mem::wraps(M.stack_seg, at, kRealForRecord.step)) TAIL_CALL(Mem::retry(entry));
   uint64_t step = Mem::peek64(M.stack_seg, at), limit = Mem::peek64(M.stack_seg, uint16_t(at + 8));
   uint64_t value = real_add(Mem::peek64(var), step);
   Mem::poke64(var, value);
-  RETURN_NEXT(next_or_leave(r, real_ge(step, kRealZero) ? real_le(value, limit) : real_ge(value, limit), 18));
+  RETURN_NEXT(next_or_leave(r, real_ge(step, kRealZero) ? real_le(value, limit) : real_ge(value, limit), kRealForRecord.step));
 }
 
 }  // namespace
@@ -288,23 +253,23 @@ HotRegs next_real_step(HotRegs entry) {
 #define FOR_NEXT_PAIR(name, fn, ...)                               \
   HOT_MEMORY_HANDLER(name, fn, false __VA_OPT__(, ) __VA_ARGS__) \
   HOT_MEMORY_HANDLER(name##_local, fn, true __VA_OPT__(, ) __VA_ARGS__)
-FOR_NEXT_PAIR(op_for_int, for_int, 1)
-FOR_NEXT_PAIR(op_for_int_down, for_int, -1)
-FOR_NEXT_PAIR(op_for_int_step, for_int_step)
-FOR_NEXT_PAIR(op_next_int, next_int, 1)
-FOR_NEXT_PAIR(op_next_int_down, next_int, -1)
-FOR_NEXT_PAIR(op_next_int_step, next_int_step)
-FOR_NEXT_PAIR(op_for_word, for_word, 1)
-FOR_NEXT_PAIR(op_for_word_down, for_word, -1)
-FOR_NEXT_PAIR(op_for_word_step, for_word_step)
-FOR_NEXT_PAIR(op_next_word, next_word, 1)
-FOR_NEXT_PAIR(op_next_word_down, next_word, -1)
-FOR_NEXT_PAIR(op_next_word_step, next_word_step)
-FOR_NEXT_PAIR(op_for_byte, for_byte, 1)
-FOR_NEXT_PAIR(op_for_byte_down, for_byte, -1)
+FOR_NEXT_PAIR(op_for_int, for_count, IntLoop, 1)
+FOR_NEXT_PAIR(op_for_int_down, for_count, IntLoop, -1)
+FOR_NEXT_PAIR(op_for_int_step, for_step, IntLoop)
+FOR_NEXT_PAIR(op_next_int, next_count, IntLoop, 1)
+FOR_NEXT_PAIR(op_next_int_down, next_count, IntLoop, -1)
+FOR_NEXT_PAIR(op_next_int_step, next_step, IntLoop)
+FOR_NEXT_PAIR(op_for_word, for_count, WordLoop, 1)
+FOR_NEXT_PAIR(op_for_word_down, for_count, WordLoop, -1)
+FOR_NEXT_PAIR(op_for_word_step, for_step, WordLoop)
+FOR_NEXT_PAIR(op_next_word, next_count, WordLoop, 1)
+FOR_NEXT_PAIR(op_next_word_down, next_count, WordLoop, -1)
+FOR_NEXT_PAIR(op_next_word_step, next_step, WordLoop)
+FOR_NEXT_PAIR(op_for_byte, for_count, ByteLoop, 1)
+FOR_NEXT_PAIR(op_for_byte_down, for_count, ByteLoop, -1)
 FOR_NEXT_PAIR(op_for_byte_step, for_byte_step)
-FOR_NEXT_PAIR(op_next_byte, next_byte, 1)
-FOR_NEXT_PAIR(op_next_byte_down, next_byte, -1)
+FOR_NEXT_PAIR(op_next_byte, next_count, ByteLoop, 1)
+FOR_NEXT_PAIR(op_next_byte_down, next_count, ByteLoop, -1)
 FOR_NEXT_PAIR(op_next_byte_step, next_byte_step)
 FOR_NEXT_PAIR(op_for_real, for_real, 1)
 FOR_NEXT_PAIR(op_for_real_down, for_real, -1)

@@ -9,7 +9,6 @@
 #include "machine/far_memory.h"
 #include "machine/machine.h"
 #include "pc/interrupts.h"
-#include "startup/start_up.h"
 
 namespace qel {
 

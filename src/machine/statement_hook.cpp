@@ -6,9 +6,9 @@
 #include "machine/control_stack.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/hooks.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
-#include "screen/output.h"
 #include "startup/modules.h"
 #include "values/string_heap.h"
 
@@ -83,11 +83,9 @@ void run_statement_hook() {
   } else if (hook_kind == HookKind::channel) {
     // File channels are all closed until they exist, so only the screen is traced to.
     if (hook_channel >= 0) return;
-    int16_t saved = outputChannel;
-    outputChannel = kChannelScreen;
     std::string line = position_text(M.code_seg, M.current_statement) + "\r\n";
-    OutputChars(reinterpret_cast<const uint8_t*>(line.data()), line.size());
-    outputChannel = saved;
+    if (run_time_hooks.print_to_screen)
+      run_time_hooks.print_to_screen(reinterpret_cast<const uint8_t*>(line.data()), line.size());
   } else {
     clear_hook_bit();  // turned off inside the hook procedure
   }

@@ -7,6 +7,7 @@
 #include "matrix/matrix.h"
 #include "numbers/number_text.h"
 #include "screen/output.h"
+#include "system/channel_output.h"
 #include "values/arrays.h"
 
 namespace qel {
@@ -27,7 +28,7 @@ void print_line(const Matrix& m, int fixed, int32_t width, int32_t decimals) {
     } else {
       text = FormatRealFixed(x, width, decimals);
     }
-    OutputChars(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    OutputText(text);
   }
   op_PrintNewline();
 }

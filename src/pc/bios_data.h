@@ -37,9 +37,23 @@ constexpr uint8_t kKeyRightShift = 0x01, kKeyLeftShift = 0x02, kKeyCtrl = 0x04, 
 // One day of ticks: 1573040 at 1193180 / 65536 Hz, as the BIOS counts.
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
+// Where the tick count comes from.  The PC's own clock is the host's local
+// time; the host may put another in its place (host/host_clock.h: the
+// virtual clock), as it supplies the keys.
+class TickSource {
+ public:
+  virtual ~TickSource() = default;
+  // Ticks since midnight (below one day's count) and a day number.
+  virtual void now(uint32_t* ticks, long* day) = 0;
+};
+// The host's local time as ticks since midnight and a day number.
+void local_time_ticks(uint32_t* ticks, long* day);
+// Null puts the PC's own clock back.  The count is set afresh from the new
+// source, as at boot, so no midnight is counted for the change.
+void set_tick_source(TickSource* source);
+
 // Fills the data area for a PC with 640 KB, an 80 x 25 colour text screen
-// and an empty key buffer, and sets the tick count from the clock
-// (host/host_clock.h: the host's local time, or the virtual clock).
+// and an empty key buffer, and sets the tick count from the clock.
 void bios_data_init();
 
 // Brings the tick count at 0040:006C up to date with the clock (ticks

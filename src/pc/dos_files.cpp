@@ -319,6 +319,8 @@ void fn_file_time(Regs& r) {
 
 }  // namespace
 
+bool dos_handle_open(int h) { return h >= 0 && h < kDosHandleCount && handles[h].kind != Kind::kFree; }
+
 void dos_fail(Regs& r, uint16_t code) {
   r.ax = code;
   r.set_carry(true);

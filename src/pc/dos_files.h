@@ -24,6 +24,9 @@ void dos_clock_init();
 constexpr int kDosHandleCount = 20;
 constexpr int kFirstFileHandle = 5;
 
+// Whether handle h is open (a child's files are closed when it ends).
+bool dos_handle_open(int h);
+
 // Carry set and the DOS error code in AX.
 void dos_fail(Regs& r, uint16_t code);
 // An ASCIIZ name at seg:off; false (path not found) if it has no end

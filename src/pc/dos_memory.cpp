@@ -98,6 +98,21 @@ void dos_memory_init(uint16_t first, uint16_t end_seg) {
 }
 
 void dos_set_owner(uint16_t psp) { owner_psp = psp; }
+uint16_t dos_owner() { return owner_psp; }
+
+void dos_set_block_owner(uint16_t seg, uint16_t psp) {
+  bool broken = false;
+  Mcb m{};
+  if (find_block(seg, &m, &broken)) poke16(m.seg, 1, psp);
+}
+
+void dos_release_owned_by(uint16_t psp) {
+  bool broken = false;
+  Mcb m{first_mcb};
+  do {
+    if (m.owner() == psp) m.set(m.kind(), 0, m.size());
+  } while (next_mcb(m, &m, &broken));
+}
 
 void dos_fail_allocation(uint32_t nth, bool note) {
   fail_countdown = nth;

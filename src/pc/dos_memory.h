@@ -19,6 +19,10 @@ void dos_memory_init(uint16_t first_mcb, uint16_t end_seg);
 
 // The PSP segment new blocks are given as owner.
 void dos_set_owner(uint16_t psp);
+uint16_t dos_owner();
+void dos_set_block_owner(uint16_t seg, uint16_t psp);
+// Gives back every block `psp` owns (the end of a program).
+void dos_release_owned_by(uint16_t psp);
 
 // Function 48h.  Returns the new block's segment, or 0 with *error set and
 // *largest the biggest block that could be had.

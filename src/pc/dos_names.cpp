@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "pc/dos_devices.h"
 
 namespace qel {

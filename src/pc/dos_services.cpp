@@ -1,5 +1,6 @@
 #include "pc/dos_services.h"
 
+#include "pc/dos_exec.h"
 #include "pc/dos_files.h"
 #include "pc/dos_memory.h"
 
@@ -57,17 +58,28 @@ void fn_resize(Regs& r) {
   }
 }
 
+// 25h, 35h: the vector of interrupt AL.
+void fn_set_vector(Regs& r) { set_vector(r.al(), far_ptr(r.ds, r.dx)); }
+void fn_get_vector(Regs& r) {
+  FarPtr v = get_vector(r.al());
+  r.es = far_seg(v);
+  r.bx = far_off(v);
+}
+
 }  // namespace
 
 void set_dos_function(uint8_t ah, Service s) { functions[ah] = s; }
 
 void dos_services_init() {
   for (auto& f : functions) f = nullptr;
+  set_dos_function(0x25, fn_set_vector);
   set_dos_function(0x30, fn_version);
+  set_dos_function(0x35, fn_get_vector);
   set_dos_function(0x48, fn_allocate);
   set_dos_function(0x49, fn_release);
   set_dos_function(0x4A, fn_resize);
   dos_file_services_init();
+  dos_exec_init();
   set_service(0x21, int21);
 }
 

@@ -1,5 +1,6 @@
 #include "pc/interrupts.h"
 
+#include "pc/cpu.h"
 #include "pc/layout.h"
 
 namespace qel {
@@ -28,17 +29,26 @@ void set_service(int stub, Service s) { services[stub] = s; }
 FarPtr get_vector(int n) { return peek32(kVectorSeg, uint16_t(4 * (n & 0xFF))); }
 void set_vector(int n, FarPtr handler) { poke32(kVectorSeg, uint16_t(4 * (n & 0xFF)), handler); }
 
-bool call_service_at(FarPtr address, Regs& r) {
+int stub_at(FarPtr address) {
   uint32_t lin = linear(address);
   uint32_t base = linear(stub_address(0));
-  if (lin < base || lin >= base + 4u * kServiceStubCount || (lin - base) % 4 != 0) return false;
-  if (memory[lin] != kStubTrap) return false;
+  if (lin < base || lin >= base + 4u * kServiceStubCount || (lin - base) % 4 != 0) return -1;
+  if (memory[lin] != kStubTrap) return -1;
   uint16_t stub = uint16_t(memory[lin + 1] | memory[lin + 2] << 8);
-  if (stub >= kServiceStubCount) return false;
+  return stub < kServiceStubCount ? stub : -1;
+}
+
+bool serve_stub(FarPtr address, Regs& r) {
+  int stub = stub_at(address);
+  if (stub < 0) return false;
   if (services[stub]) services[stub](r);
   return true;
 }
 
-bool call_interrupt(int n, Regs& r) { return call_service_at(get_vector(n), r); }
+void call_service_at(FarPtr address, Regs& r) {
+  if (!serve_stub(address, r)) cpu_call_interrupt_handler(address, r);
+}
+
+void call_interrupt(int n, Regs& r) { call_service_at(get_vector(n), r); }
 
 }  // namespace qel

@@ -1,9 +1,10 @@
-// Interrupt vectors and the services behind them.  The stand-in PC runs no
-// machine code: every vector initially points at a four-byte stub in the
-// BIOS segment (F1h, stub number as a word, CFh), and a stub stands for one
-// service routine written in C++.  Raising an interrupt follows the vector
-// as the processor would, so a program that reads a vector, or the run time
-// that hooks one and chains to the old one, reaches the same service.
+// Interrupt vectors and the services behind them.  Every vector initially
+// points at a four-byte stub in the BIOS segment (F1h, stub number as a
+// word, CFh), and a stub stands for one service routine written in C++.
+// Raising an interrupt follows the vector as the processor would, so a
+// program that reads a vector, or the run time that hooks one and chains
+// to the old one, reaches the same service; a vector a program pointed at
+// its own machine code runs that code on the processor (pc/cpu.h).
 #pragma once
 
 #include <cstdint>
@@ -43,12 +44,17 @@ FarPtr stub_address(int stub);
 FarPtr get_vector(int n);
 void set_vector(int n, FarPtr handler);
 
-// Transfers to the routine at `address` as a far call or interrupt would.
-// Returns false if the address is not a service stub: the stand-in PC cannot
-// run machine code, and such a call does nothing.
-bool call_service_at(FarPtr address, Regs& r);
+// The stub number at `address`, or -1 if it is not a service stub.
+int stub_at(FarPtr address);
+// Runs the service of the stub at `address`; false (and nothing done) if
+// it is not a stub.  Runs no machine code, so it is safe in a signal handler.
+bool serve_stub(FarPtr address, Regs& r);
+
+// Transfers to the interrupt handler at `address` as INT would: a stub's
+// service, or machine code on the processor.
+void call_service_at(FarPtr address, Regs& r);
 
 // Raises software or hardware interrupt n through its vector.
-bool call_interrupt(int n, Regs& r);
+void call_interrupt(int n, Regs& r);
 
 }  // namespace qel

@@ -25,6 +25,9 @@ constexpr uint16_t kBiosSeg = 0xF000;       // system BIOS
 // stubs follow for the run-time's own interrupt handlers.
 constexpr uint16_t kServiceStubOffset = 0xE000;
 constexpr int kServiceStubCount = 0x120;
+// Right after the stubs: where the processor's calls from the run time
+// return to (pc/cpu.h).
+constexpr uint16_t kCpuReturnOffset = kServiceStubOffset + 4 * kServiceStubCount;
 constexpr uint16_t kRomFont8x8Offset = 0xFA6E;  // 8 x 8 glyphs of codes 0-127
 
 }  // namespace qel

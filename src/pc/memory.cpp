@@ -4,7 +4,9 @@
 
 namespace qel {
 
-alignas(64) uint8_t memory[kMemorySize + kMemorySlack];
+// On a page of its own: where the other globals happen to lie never moves
+// the emulated memory's cache lines and pages, so timings stay comparable.
+alignas(4096) uint8_t memory[kMemorySize + kMemorySlack];
 bool planar_window_mapped = false;
 void (*planar_window_listener)(bool mapped);
 

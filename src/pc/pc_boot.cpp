@@ -4,6 +4,7 @@
 
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
+#include "pc/bios_services.h"
 #include "pc/dos_memory.h"
 #include "pc/dos_services.h"
 #include "pc/interrupts.h"
@@ -12,6 +13,7 @@
 #include "pc/ports.h"
 #include "pc/psp.h"
 #include "pc/speaker.h"
+#include "pc/system_ports.h"
 #include "pc/video_bios.h"
 #include "pc/video_card.h"
 
@@ -21,8 +23,10 @@ void pc_boot(const std::vector<std::string>& command_tail_args) {
   clear_memory();
   ports_reset();
   speaker_init();
+  system_ports_init();
   bios_data_init();
   interrupts_init();
+  bios_services_init();
   video_card_init();
   video_bios_init();
   dos_services_init();

@@ -5,8 +5,8 @@
 
 #include "machine/far_memory.h"
 #include "machine/machine.h"
+#include "pc/host_files.h"
 #include "screen/screen_state.h"
-#include "startup/program_image.h"
 #include "values/string_heap.h"
 
 namespace qel {

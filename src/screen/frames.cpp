@@ -1,5 +1,5 @@
-// Framed boxes of box-drawing characters, drawn through OutputChar at
-// positioned cursors, so they work in graphics modes too.
+// Framed boxes of box-drawing characters, written through the screen
+// writer at positioned cursors, so they work in graphics modes too.
 #include <algorithm>
 #include <cstdint>
 
@@ -34,6 +34,8 @@ Clip screen_cells() {
   return {std::max(1, screen.textAreaW / 8), std::max(1, screen.textAreaH / int(screen.fontHeight))};
 }
 
+void put(uint8_t c) { write_screen(&c, 1, false); }
+
 // One line of the frame on row y from column x: `left`, `inner` times
 // `fill`, `right`; a middle line of an open frame has no fill (`fill` 0).
 void line(const Clip& clip, int64_t x, int64_t y, int64_t inner, uint8_t left, uint8_t fill, uint8_t right) {
@@ -42,7 +44,7 @@ void line(const Clip& clip, int64_t x, int64_t y, int64_t inner, uint8_t left, u
   auto cell = [&](int64_t column, uint8_t c) {
     SetCursorColumn(int(column - 1));
     SetCursorRow(int(y - 1));
-    OutputChar(c);
+    put(c);
   };
   if (!fill) {
     if (x >= 1 && x <= clip.columns) cell(x, left);
@@ -52,7 +54,7 @@ void line(const Clip& clip, int64_t x, int64_t y, int64_t inner, uint8_t left, u
   int64_t first = std::max<int64_t>(x, 1), last = std::min(x_right, clip.columns);
   if (first > last) return;
   cell(first, first == x ? left : fill);
-  for (int64_t column = first + 1; column <= last; column++) OutputChar(column == x_right ? right : fill);
+  for (int64_t column = first + 1; column <= last; column++) put(column == x_right ? right : fill);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The one path of every printed character: OutputChars sends bytes to the
-// current output channel.
+// The screen writers, and the output channel and print column they share
+// with the channels above them (system/channel_output.h routes every
+// printed character to its channel).
 #pragma once
 
 #include <cstddef>
@@ -18,14 +19,15 @@ extern int16_t outputChannel;
 // Characters output on the current line of the current channel.
 extern uint16_t printColumn;
 
-void OutputChars(const uint8_t* chars, size_t count);
-inline void OutputChar(uint8_t c) { OutputChars(&c, 1); }
-void OutputCString(const char* text);
+// The screen channels -1 (`raw` false: codes below 32 act) and -2 (`raw`:
+// every code is drawn): the host sees the characters, then the writer of
+// the current mode acts on them.
+void write_screen(const uint8_t* chars, size_t count, bool raw);
 
 // Writes the cursor position to the CRT controller (text modes, screen channel).
 void SyncCursor();
 
-// The screen writers behind channels -1 and -2, and the monochrome display
+// The writers of text and graphics modes, and the monochrome display
 // behind channel -11.
 void write_text_screen(const uint8_t* chars, size_t count);
 void write_graphics_screen(const uint8_t* chars, size_t count);

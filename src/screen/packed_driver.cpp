@@ -230,18 +230,57 @@ void hercules_init() {
 
 }  // namespace
 
-const DriverOps kHerculesDriver = {hercules_init,  put_pixel,          get_pixel,          line_not_built,
-                                   draw_span,      draw_glyphs,        scroll_up,          glyph_address,
-                                   put_image_not_built, get_image_not_built, image_size_not_built, save_under,
-                                   restore_under,  nothing,            nothing};
-const DriverOps kCga4Driver = {cga_init,       put_pixel,          get_pixel,          line_not_built,
-                               draw_span,      draw_glyphs,        scroll_up,          glyph_address,
-                               put_image_not_built, get_image_not_built, image_size_not_built, save_under,
-                               restore_under,  nothing,            nothing};
+const DriverOps kHerculesDriver = {
+    .InitMode = hercules_init,
+    .PutPixel = put_pixel,
+    .GetPixel = get_pixel,
+    .DrawLine = line_not_built,
+    .DrawSpan = draw_span,
+    .DrawGlyphs = draw_glyphs,
+    .ScrollUp = scroll_up,
+    .GlyphAddress = glyph_address,
+    .PutImage = put_image_not_built,
+    .GetImage = get_image_not_built,
+    .ImageSize = image_size_not_built,
+    .SaveUnder = save_under,
+    .RestoreUnder = restore_under,
+    .BeginDraw = nothing,
+    .EndDraw = nothing,
+};
+const DriverOps kCga4Driver = {
+    .InitMode = cga_init,
+    .PutPixel = put_pixel,
+    .GetPixel = get_pixel,
+    .DrawLine = line_not_built,
+    .DrawSpan = draw_span,
+    .DrawGlyphs = draw_glyphs,
+    .ScrollUp = scroll_up,
+    .GlyphAddress = glyph_address,
+    .PutImage = put_image_not_built,
+    .GetImage = get_image_not_built,
+    .ImageSize = image_size_not_built,
+    .SaveUnder = save_under,
+    .RestoreUnder = restore_under,
+    .BeginDraw = nothing,
+    .EndDraw = nothing,
+};
 const DriverOps kCga2Driver = kCga4Driver;
-const DriverOps kCga2LinearDriver = {cga_init,       put_pixel_linear,   get_pixel_linear,   line_not_built,
-                                     draw_span,      draw_glyphs,        scroll_up,          glyph_address,
-                                     put_image_not_built, get_image_not_built, image_size_not_built, save_under,
-                                     restore_under,  nothing,            nothing};
+const DriverOps kCga2LinearDriver = {
+    .InitMode = cga_init,
+    .PutPixel = put_pixel_linear,
+    .GetPixel = get_pixel_linear,
+    .DrawLine = line_not_built,
+    .DrawSpan = draw_span,
+    .DrawGlyphs = draw_glyphs,
+    .ScrollUp = scroll_up,
+    .GlyphAddress = glyph_address,
+    .PutImage = put_image_not_built,
+    .GetImage = get_image_not_built,
+    .ImageSize = image_size_not_built,
+    .SaveUnder = save_under,
+    .RestoreUnder = restore_under,
+    .BeginDraw = nothing,
+    .EndDraw = nothing,
+};
 
 }  // namespace qel

@@ -248,10 +248,23 @@ void planar_init() {
 
 }  // namespace
 
-const DriverOps kPlanarDriver = {planar_init,    put_pixel,          get_pixel,          line_not_built,
-                                 draw_span,      draw_glyphs,        scroll_up,          glyph_address,
-                                 put_image_not_built, get_image_not_built, image_size_not_built, save_under,
-                                 restore_under,  begin_draw,         end_draw};
+const DriverOps kPlanarDriver = {
+    .InitMode = planar_init,
+    .PutPixel = put_pixel,
+    .GetPixel = get_pixel,
+    .DrawLine = line_not_built,
+    .DrawSpan = draw_span,
+    .DrawGlyphs = draw_glyphs,
+    .ScrollUp = scroll_up,
+    .GlyphAddress = glyph_address,
+    .PutImage = put_image_not_built,
+    .GetImage = get_image_not_built,
+    .ImageSize = image_size_not_built,
+    .SaveUnder = save_under,
+    .RestoreUnder = restore_under,
+    .BeginDraw = begin_draw,
+    .EndDraw = end_draw,
+};
 
 void planar_set_up() { planar_init(); }
 

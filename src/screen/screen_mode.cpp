@@ -9,7 +9,6 @@
 #include "pc/ports.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
-#include "startup/start_up.h"
 
 namespace qel {
 

@@ -33,7 +33,22 @@ uint32_t no_size(int, int, int, int) { return 0; }
 
 }  // namespace
 
-const DriverOps kTextDriver = {text_init, no_pixel,     no_colour,   no_line, no_span,  no_glyphs, no_line,  no_pixel,
-                               no_put_image, no_get_image, no_size, no_line, no_op,    no_op,     no_op};
+const DriverOps kTextDriver = {
+    .InitMode = text_init,
+    .PutPixel = no_pixel,
+    .GetPixel = no_colour,
+    .DrawLine = no_line,
+    .DrawSpan = no_span,
+    .DrawGlyphs = no_glyphs,
+    .ScrollUp = no_line,
+    .GlyphAddress = no_pixel,
+    .PutImage = no_put_image,
+    .GetImage = no_get_image,
+    .ImageSize = no_size,
+    .SaveUnder = no_line,
+    .RestoreUnder = no_op,
+    .BeginDraw = no_op,
+    .EndDraw = no_op,
+};
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/control_stack.h"
 #include "machine/data_chain.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
@@ -23,13 +24,6 @@ struct LinkFailure {
   uint16_t position;
 };
 
-// Opcode families the walk recognises by their global form.
-bool is_for(int global) {
-  return (global >= 245 && global <= 247) || (global >= 257 && global <= 259) || (global >= 263 && global <= 265) ||
-         (global >= 269 && global <= 271);
-}
-bool is_next(int global) { return is_for(global - 3); }
-
 int global_form(int op) {
   int16_t kind = op < kOpcodeCount ? op_info[op].link_kind : 0;
   return kind < 0 ? -kind : op;
@@ -39,18 +33,39 @@ int local_form(int op) {
   return kind > 0 ? kind : op;
 }
 
-// Bytes a FOR record takes on the control stack (negative, as frame_shift counts).
-int16_t for_record_shift(int global_for) {
-  switch (global_for) {
-    case 245: case 247: return -6;
-    case 246: return -10;
-    case 257: case 259: return -4;
-    case 258: return -6;
-    case 263: case 264: case 265: return -4;
-    case 269: case 271: return -10;
-    default: return -18;  // 270
-  }
+// The FOR opcodes (global forms), the NEXT that closes each, and the bytes
+// its record takes on the control stack (negative, as frame_shift counts).
+struct ForForm {
+  uint16_t for_op, next_op;
+  int record_shift;
+};
+constexpr ForForm kForForms[] = {
+    {Op::OP_FOR_INT, Op::OP_NEXT_INT, -kIntForRecord.plain},
+    {Op::OP_FOR_INT_STEP, Op::OP_NEXT_INT_STEP, -kIntForRecord.step},
+    {Op::OP_FOR_INT_DOWN, Op::OP_NEXT_INT_DOWN, -kIntForRecord.plain},
+    {Op::OP_FOR_WORD, Op::OP_NEXT_WORD, -kWordForRecord.plain},
+    {Op::OP_FOR_WORD_STEP, Op::OP_NEXT_WORD_STEP, -kWordForRecord.step},
+    {Op::OP_FOR_WORD_DOWN, Op::OP_NEXT_WORD_DOWN, -kWordForRecord.plain},
+    {Op::OP_FOR_BYTE, Op::OP_NEXT_BYTE, -kByteForRecord.plain},
+    {Op::OP_FOR_BYTE_STEP, Op::OP_NEXT_BYTE_STEP, -kByteForRecord.step},
+    {Op::OP_FOR_BYTE_DOWN, Op::OP_NEXT_BYTE_DOWN, -kByteForRecord.plain},
+    {Op::OP_FOR_REAL, Op::OP_NEXT_REAL, -kRealForRecord.plain},
+    {Op::OP_FOR_REAL_STEP, Op::OP_NEXT_REAL_STEP, -kRealForRecord.step},
+    {Op::OP_FOR_REAL_DOWN, Op::OP_NEXT_REAL_DOWN, -kRealForRecord.plain},
+};
+// The form whose FOR (or NEXT) is this global opcode, or null.
+const ForForm* for_opening(int global) {
+  for (const ForForm& f : kForForms)
+    if (f.for_op == global) return &f;
+  return nullptr;
 }
+const ForForm* for_closing(int global) {
+  for (const ForForm& f : kForForms)
+    if (f.next_op == global) return &f;
+  return nullptr;
+}
+bool is_for(int global) { return for_opening(global) != nullptr; }
+bool is_next(int global) { return for_closing(global) != nullptr; }
 
 // The link error that an unexpected open construct of this opcode gives.
 int construct_error(int op) {
@@ -58,42 +73,24 @@ int construct_error(int op) {
   if (is_for(g)) return 6;
   if (is_next(g)) return 5;
   switch (op) {
-    case 228: case 229: return 9;
-    case 233: return 12;
-    case 234: return 11;
-    case 235: return 2;
-    case 236: case 238: return 1;
-    case 572: case 573: return 15;
-    case 904: case 907: case 911: return 4;
-    case 914: case 915: case 962: return 20;
+    case Op::OP_WHILE_TOP: case Op::OP_WHILE_TEST: return 9;
+    case Op::OP_REPEAT_TOP: return 12;
+    case Op::OP_UNTIL: return 11;
+    case Op::OP_IF: return 2;
+    case Op::OP_ELSE: case Op::OP_ENDIF: return 1;
+    case Op::OP_PROCEDURE: case Op::OP_END_PROC: return 15;
+    case Op::OP_CASE_END: case Op::OP_CASE_NEXT: case Op::OP_CASE_ELSE: return 4;
+    case Op::OP_FUNCTION: case Op::OP_FUNCTION_STR: case Op::OP_END_FUNCTION: return 20;
     default: return 18;
   }
 }
 
-// Table (0 = A ... 5 = F) of the symbol that a LOCAL or parameter opcode declares, and its slot size.
-struct Declaration {
-  int table;
-  int16_t slot_size;
-};
-bool declaration(int op, Declaration* d) {
-  static constexpr int8_t kLocalTable[6] = {1, 0, 3, 4, 2, 5};  // 792, 815-819: B, A, D, E, C, F
-  static constexpr int16_t kValueSize[6] = {10, 6, 4, 4, 4, 6};   // A-F value slots
-  static constexpr int16_t kRefSize[6] = {14, 10, 8, 8, 8, 10};   // A-F reference slots
-  static constexpr int8_t kParamTable[6] = {0, 1, 2, 3, 4, 5};    // 847-852 / 853-858: A, B, C, D, E, F
-  if (op == 792 || (op >= 815 && op <= 819)) {
-    d->table = kLocalTable[op == 792 ? 0 : op - 814];
-    d->slot_size = kValueSize[d->table];
-  } else if (op >= 847 && op <= 852) {
-    d->table = kParamTable[op - 847];
-    d->slot_size = kValueSize[d->table];
-  } else if (op >= 853 && op <= 858) {
-    d->table = kParamTable[op - 853];
-    d->slot_size = kRefSize[d->table];
-  } else {
-    return false;
-  }
-  return true;
-}
+// The opcode of the bottom entry of the stack of open constructs: none open.
+constexpr int kNoConstruct = 0;
+
+// Bytes of a local slot of each table (A to F), holding a value or a reference.
+constexpr int16_t kValueSlot[6] = {10, 6, 4, 4, 4, 6};
+constexpr int16_t kRefSlot[6] = {14, 10, 8, 8, 8, 10};
 
 // A symbol's index in its map is its byte offset in the table over the element size.
 constexpr uint8_t kSymbolShift[6] = {3, 2, 0, 1, 0, 2};
@@ -106,7 +103,7 @@ class LinkWalk {
   }
 
   void run() {
-    push(0, 0);
+    push(0, kNoConstruct);
     allocate_maps();
     for (;;) {
       at_ = pos_;
@@ -114,7 +111,7 @@ class LinkWalk {
       if (op >= kOpcodeCount) fail(18);  // only code the program changed gets here
       pos_ = uint16_t(pos_ + 2);
       if (op == Op::OP_END) {
-        pop_expecting(0);
+        pop_expecting(kNoConstruct);
         return;
       }
       step(op);
@@ -127,38 +124,56 @@ class LinkWalk {
     int g = global_form(op);
     if (is_for(g)) return link_for(op);
     if (is_next(g)) return link_next(op);
-    Declaration d;
-    if (declaration(op, &d)) return declare(d);
     switch (op) {
-      case 666: return link_data();
-      case 228: case 231: case 233: return push(pos_, op);
-      case 229: push(pos_, op); return skip(1);
-      case 230: case 232: case 234: return close_loop(op);
-      case 149: case 607: return link_exit();
-      case 235: push(pos_, op); set_word(pos_, 0); return skip(1);
-      case 236: case 461: return link_else(op);
-      case 237: push(pos_, op); return skip(1);
-      case 238: return link_endif();
-      case 910: case 907: push(pos_, op); set_word(pos_, 0); return skip(1);
-      case 904: return link_case_end();
-      case 911: return link_case_else();
-      case 912: return link_end_select();
-      case 572: return enter_procedure(op, TABLE_M);
-      case 914: return enter_procedure(op, TABLE_T);
-      case 915: return enter_procedure(op, TABLE_U);
-      case 573: return end_procedure(pop_expecting(572));
-      case 962: return end_function();
-      case 972: return enter_single_line_function(op, TABLE_T);
-      case 973: return enter_single_line_function(op, TABLE_U);
-      case 970: case 971: return single_line_return(op);
-      case 984: return link_label();
-      case 1011: locals_size_ = int16_t(locals_size_ - 26); set_word(pos_, uint16_t(locals_size_)); return skip(1);
+      case Op::OP_DATA: return link_data();
+      case Op::OP_WHILE_TOP: case Op::OP_DO_TOP: case Op::OP_REPEAT_TOP: return push(pos_, op);
+      case Op::OP_WHILE_TEST: push(pos_, op); return skip(1);
+      case Op::OP_WEND: case Op::OP_LOOP: case Op::OP_UNTIL: return close_loop(op);
+      case Op::OP_EXIT_IF: case Op::OP_EXIT_FOR_IF: return link_exit();
+      case Op::OP_IF: push(pos_, op); set_word(pos_, 0); return skip(1);
+      case Op::OP_ELSE: case Op::OP_ELSE_2: return link_else(op);
+      case Op::OP_ELSEIF: push(pos_, op); return skip(1);
+      case Op::OP_ENDIF: return link_endif();
+      case Op::OP_SELECT: case Op::OP_CASE_NEXT: push(pos_, op); set_word(pos_, 0); return skip(1);
+      case Op::OP_CASE_END: return link_case_end();
+      case Op::OP_CASE_ELSE: return link_case_else();
+      case Op::OP_END_SELECT: return link_end_select();
+      case Op::OP_PROCEDURE: return enter_procedure(op, TABLE_M);
+      case Op::OP_FUNCTION: return enter_procedure(op, TABLE_T);
+      case Op::OP_FUNCTION_STR: return enter_procedure(op, TABLE_U);
+      case Op::OP_END_PROC: return end_procedure(pop_expecting(Op::OP_PROCEDURE));
+      case Op::OP_END_FUNCTION: return end_function();
+      case Op::OP_DEF_FN: return enter_single_line_function(op, TABLE_T);
+      case Op::OP_DEF_FN_STR: return enter_single_line_function(op, TABLE_U);
+      case Op::OP_RETURN_2: case Op::OP_RETURN_STR: return single_line_return(op);
+      case Op::OP_LABEL: return link_label();
+      case Op::OP_LOCAL_BLOCK: locals_size_ = int16_t(locals_size_ - 26); set_word(pos_, uint16_t(locals_size_)); return skip(1);
+      // Declarations of locals and parameters: the symbol's table and slot size.
+      case Op::OP_LOCAL_REAL: return declare(TABLE_A, kValueSlot);
+      case Op::OP_LOCAL_INT: return declare(TABLE_B, kValueSlot);
+      case Op::OP_LOCAL_FLAG: return declare(TABLE_C, kValueSlot);
+      case Op::OP_LOCAL_WORD: return declare(TABLE_D, kValueSlot);
+      case Op::OP_LOCAL_BYTE: return declare(TABLE_E, kValueSlot);
+      case Op::OP_LOCAL_STR: return declare(TABLE_F, kValueSlot);
+      case Op::OP_PARAM_REAL: return declare(TABLE_A, kValueSlot);
+      case Op::OP_PARAM_INT: return declare(TABLE_B, kValueSlot);
+      case Op::OP_PARAM_FLAG: return declare(TABLE_C, kValueSlot);
+      case Op::OP_PARAM_WORD: return declare(TABLE_D, kValueSlot);
+      case Op::OP_PARAM_BYTE: return declare(TABLE_E, kValueSlot);
+      case Op::OP_PARAM_STR: return declare(TABLE_F, kValueSlot);
+      case Op::OP_PARAM_REF_REAL: return declare(TABLE_A, kRefSlot);
+      case Op::OP_PARAM_REF_INT: return declare(TABLE_B, kRefSlot);
+      case Op::OP_PARAM_REF_FLAG: return declare(TABLE_C, kRefSlot);
+      case Op::OP_PARAM_REF_WORD: return declare(TABLE_D, kRefSlot);
+      case Op::OP_PARAM_REF_BYTE: return declare(TABLE_E, kRefSlot);
+      case Op::OP_PARAM_REF_STR: return declare(TABLE_F, kRefSlot);
       default: break;
     }
-    if (op < 792 && op_info[op].link_kind != 0) {
+    if (op_info[op].link_kind != 0) {
       uint8_t cls = op_info[op].link_class;
       if ((cls >= 1 && cls <= 6) || (cls >= 65 && cls <= 70)) link_variables(op, pos_);
-      // Class 0 (157 and its twin 700) keeps its form: 700 has operands 157 lacks.
+      // Class 0 (OP_STR_CHARS_ADDR and its local twin) keeps its form: the
+      // local form has operands the global one lacks.
     }
     skip_operands(op);
   }
@@ -183,7 +198,7 @@ class LinkWalk {
       uint16_t at = operands;  // FOR and NEXT too
       if (cls == 1 && count == 6) at = uint16_t(operands + 8);
       else if (cls == 2 && count == 4) at = uint16_t(operands + 4);
-      else if (g == 220 || g == 221) at = uint16_t(operands + 2);
+      else if (g == Op::OP_STORE_LIT_WORD_VAR || g == Op::OP_STORE_LIT_BYTE_VAR) at = uint16_t(operands + 2);
       link_pair(at, cls - 1);
     }
     int chosen = local ? l : g;
@@ -193,31 +208,33 @@ class LinkWalk {
 
   void link_for(int op) {
     int chosen = link_variables(op, pos_);
-    frame_shift_ = int16_t(frame_shift_ + for_record_shift(global_form(chosen)));
+    frame_shift_ = int16_t(frame_shift_ + for_opening(global_form(chosen))->record_shift);
     push(pos_, chosen);
     skip(3);
   }
 
-  // The NEXT always becomes the NEXT of its own FOR (FOR + 3), so a NEXT
-  // after a FOR with STEP steps as that FOR does.
+  // The NEXT always becomes the NEXT of its own FOR, in the FOR's form
+  // (global or local), so a NEXT after a FOR with STEP steps as that FOR does.
   void link_next(int op) {
     link_variables(op, pos_);
     resolve_exits(uint16_t(pos_ + 6));
     Entry e = top();
     int for_global = global_form(e.op);
-    if (!is_for(for_global) || op_info[for_global].link_class != op_info[global_form(op)].link_class) fail(14);
+    const ForForm* form = for_opening(for_global);
+    if (!form || op_info[for_global].link_class != op_info[global_form(op)].link_class) fail(14);
     pop();
-    frame_shift_ = int16_t(frame_shift_ - for_record_shift(for_global));
-    set_word(at_, executable_word(e.op + 3));
+    frame_shift_ = int16_t(frame_shift_ - form->record_shift);
+    set_word(at_, executable_word(e.op == for_global ? form->next_op : local_form(form->next_op)));
     if (word(e.pos) != word(pos_)) fail(14);
     set_word(uint16_t(e.pos + 4), uint16_t(pos_ + 6));  // FOR: loop exit
     set_word(uint16_t(pos_ + 4), uint16_t(e.pos + 6));  // NEXT: loop body
     skip(3);
   }
 
-  void declare(const Declaration& d) {
-    locals_size_ = int16_t(locals_size_ - d.slot_size);
-    map_set(d.table, word(pos_), uint16_t(locals_size_));
+  // A LOCAL or parameter declaration: the symbol gets the next slot.
+  void declare(int table, const int16_t (&slot_size)[6]) {
+    locals_size_ = int16_t(locals_size_ - slot_size[table]);
+    map_set(table, word(pos_), uint16_t(locals_size_));
     set_word(uint16_t(pos_ + 2), uint16_t(locals_size_));
     skip(2);
   }
@@ -231,20 +248,30 @@ class LinkWalk {
 
   // ---- loops and EXIT ----
   void resolve_exits(uint16_t target) {
-    while (top().op == 149 || top().op == 607) set_word(pop().pos, target);
+    while (top().op == Op::OP_EXIT_IF || top().op == Op::OP_EXIT_FOR_IF) set_word(pop().pos, target);
   }
 
   void close_loop(int op) {
     uint16_t after = uint16_t(pos_ + 2);
     resolve_exits(after);
     bool had_test = false;
-    if (top().op == 229) {
+    if (top().op == Op::OP_WHILE_TEST) {
       set_word(pop().pos, after);
       had_test = true;
     }
-    if ((!had_test && top().op != 231 && top().op != 233) || depth_ == 1) pop_expecting(op - 1);
+    if ((!had_test && top().op != Op::OP_DO_TOP && top().op != Op::OP_REPEAT_TOP) || depth_ == 1)
+      pop_expecting(loop_opening(op));
     set_word(pos_, pop().pos);
     skip(1);
+  }
+
+  // The opening a loop's closing opcode reports when it is missing.
+  static int loop_opening(int close) {
+    switch (close) {
+      case Op::OP_WEND: return Op::OP_WHILE_TEST;
+      case Op::OP_LOOP: return Op::OP_DO_TOP;
+      default: return Op::OP_REPEAT_TOP;
+    }
   }
 
   // An EXIT finds its loop below any open IF and CASE constructs and is
@@ -254,8 +281,11 @@ class LinkWalk {
     while (i > 0 && is_transparent(entry(i).op)) i--;
     int loop = entry(i).op, g = global_form(loop);
     int chosen;
-    if (i > 0 && (loop == 149 || loop == 229 || loop == 231 || loop == 233)) chosen = 149;
-    else if (i > 0 && (loop == 607 || is_for(g))) chosen = 607;
+    if (i > 0 && (loop == Op::OP_EXIT_IF || loop == Op::OP_WHILE_TEST || loop == Op::OP_DO_TOP ||
+                  loop == Op::OP_REPEAT_TOP))
+      chosen = Op::OP_EXIT_IF;
+    else if (i > 0 && (loop == Op::OP_EXIT_FOR_IF || is_for(g)))
+      chosen = Op::OP_EXIT_FOR_IF;
     else fail(13);
     push(0, 0);  // room for the EXIT entry
     for (int j = depth_ - 1; j > i + 1; j--) set_entry(j, entry(j - 1));
@@ -264,13 +294,17 @@ class LinkWalk {
     skip(1);
   }
   static bool is_transparent(int op) {
-    return op == 235 || op == 236 || op == 237 || op == 461 || op == 904 || op == 907 || op == 910;
+    switch (op) {
+      case Op::OP_IF: case Op::OP_ELSE: case Op::OP_ELSEIF: case Op::OP_ELSE_2:
+      case Op::OP_CASE_END: case Op::OP_CASE_NEXT: case Op::OP_SELECT: return true;
+      default: return false;
+    }
   }
 
   // ---- IF ----
   void link_else(int op) {
-    if (top().op != 235 && top().op != 237) fail(1);
-    Entry e = top().op == 237 ? pop() : top();
+    if (top().op != Op::OP_IF && top().op != Op::OP_ELSEIF) fail(1);
+    Entry e = top().op == Op::OP_ELSEIF ? pop() : top();
     set_word(e.pos, uint16_t(pos_ + 2));
     push(pos_, op);
     skip(1);
@@ -279,14 +313,14 @@ class LinkWalk {
   void link_endif() {
     for (;;) {
       int t = top().op;
-      if (t == 236 || t == 461 || t == 237) {
+      if (t == Op::OP_ELSE || t == Op::OP_ELSE_2 || t == Op::OP_ELSEIF) {
         set_word(pop().pos, pos_);
-      } else if (t == 235) {
+      } else if (t == Op::OP_IF) {
         Entry e = pop();
         if (word(e.pos) == 0) set_word(e.pos, pos_);
         return;
       } else {
-        pop_expecting(235);
+        pop_expecting(Op::OP_IF);
       }
     }
   }
@@ -294,32 +328,33 @@ class LinkWalk {
   // ---- SELECT CASE ----
   void link_case_end() {
     int t = top().op;
-    if (t == 911) fail(3);  // a CASE after CASE ELSE
-    if (t != 907 && t != 910) fail(3);
+    if (t == Op::OP_CASE_ELSE) fail(3);  // a CASE after CASE ELSE
+    if (t != Op::OP_CASE_NEXT && t != Op::OP_SELECT) fail(3);
     set_word(top().pos, uint16_t(pos_ + 2));
-    if (t == 907) pop();
-    push(pos_, 904);
+    if (t == Op::OP_CASE_NEXT) pop();
+    push(pos_, Op::OP_CASE_END);
     skip(1);
   }
 
   void link_case_else() {
     int t = top().op;
-    if (t != 907 && t != 910) fail(3);
+    if (t != Op::OP_CASE_NEXT && t != Op::OP_SELECT) fail(3);
     set_word(top().pos, at_);
-    if (t == 907) pop();
-    push(pos_, 911);
+    if (t == Op::OP_CASE_NEXT) pop();
+    push(pos_, Op::OP_CASE_ELSE);
     skip(1);
   }
 
   void link_end_select() {
-    int t = top().op;
-    if (t != 911 && t != 904 && t != 907) fail(3);
+    auto in_select = [](int op) {
+      return op == Op::OP_CASE_ELSE || op == Op::OP_CASE_END || op == Op::OP_CASE_NEXT;
+    };
+    if (!in_select(top().op)) fail(3);
     for (;;) {
       Entry e = pop();
-      if (e.op == 910) return;
+      if (e.op == Op::OP_SELECT) return;
       set_word(e.pos, at_);
-      t = top().op;
-      if (t != 911 && t != 904 && t != 910 && t != 907) fail(3);
+      if (!in_select(top().op) && top().op != Op::OP_SELECT) fail(3);
     }
   }
 
@@ -334,7 +369,7 @@ class LinkWalk {
   void enter_procedure(int op, int table) {
     uint16_t entry_point = uint16_t(pos_ + 6);
     set_entry(table, word(pos_), 4, far_ptr(seg_, entry_point));
-    if (depth_ != 1) pop_expecting(0);
+    if (depth_ != 1) pop_expecting(kNoConstruct);
     push(entry_point, op);
     locals_size_ = frame_shift_ = 0;
     for (int t = 0; t < 6; t++) fill_block(maps_[t], 0, 0, map_half(t));
@@ -344,7 +379,7 @@ class LinkWalk {
   void end_procedure(uint16_t entry_point) { set_word(uint16_t(entry_point - 2), uint16_t(locals_size_)); }
 
   void end_function() {
-    if (top().op != 914 && top().op != 915) fail(18);
+    if (top().op != Op::OP_FUNCTION && top().op != Op::OP_FUNCTION_STR) fail(18);
     end_procedure(pop().pos);
   }
 
@@ -364,7 +399,8 @@ class LinkWalk {
   }
 
   void single_line_return(int op) {
-    int header = op == 970 ? 972 : 973;
+    bool numeric = op == Op::OP_RETURN_2;
+    int header = numeric ? Op::OP_DEF_FN : Op::OP_DEF_FN_STR;
     if (top().op == header) {
       for (int t = 0; t < 6; t++) {
         uint16_t half = map_half(t);
@@ -377,7 +413,7 @@ class LinkWalk {
       frame_shift_ = saved_frame_shift_;
       return;
     }
-    int function = op == 970 ? 914 : 915;
+    int function = numeric ? Op::OP_FUNCTION : Op::OP_FUNCTION_STR;
     if (depth_ >= 2 && entry(1).op == function) return;  // a return inside a multi-line function
     fail(19);
   }
@@ -415,7 +451,7 @@ class LinkWalk {
   // construct that is open there, or the missing `expected` one.
   uint16_t pop_expecting(int expected) {
     Entry e = top();
-    if (e.op == expected && (expected != 0 || depth_ == 1)) {
+    if (e.op == expected && (expected != kNoConstruct || depth_ == 1)) {
       if (depth_ > 1) depth_--;
       return e.pos;
     }

@@ -32,11 +32,6 @@ struct ProgramImage {
   std::vector<ModuleImage> modules;
 };
 
-// Reads a program file, or its first `limit` bytes, into memory.  DOS and
-// host separators both work in the name; a name whose case does not match
-// on the host is found case-insensitively in its directory.
-bool read_program_file(const std::string& name, std::vector<uint8_t>* out, size_t limit = SIZE_MAX);
-
 // Reads the items of a program file in order, as the loader does with the
 // file itself: a tag read at the end of the file ends the module list; a
 // file that ends anywhere else is bad code.

@@ -2,10 +2,10 @@
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "startup/clear_variables.h"
 #include "startup/program_image.h"
 #include "startup/start_up.h"
 #include "values/string_heap.h"
-#include "values/variables.h"
 
 namespace qel {
 

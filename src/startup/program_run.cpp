@@ -4,12 +4,12 @@
 #include "machine/data_chain.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "startup/clear_variables.h"
 #include "startup/link_module.h"
 #include "startup/modules.h"
 #include "startup/start_up.h"
 #include "startup/symbol_tables.h"
 #include "system/channels.h"
-#include "values/variables.h"
 
 namespace qel {
 

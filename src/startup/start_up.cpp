@@ -7,21 +7,24 @@
 #include <cstring>
 #include <vector>
 
-#include "host/display.h"
-#include "host/host_signals.h"
-#include "host/screen_files.h"
+#include "dialogs/alert_box.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/hooks.h"
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
 #include "pc/bios_keyboard.h"
+#include "pc/cpu.h"
+#include "pc/dos_exec.h"
+#include "pc/host_files.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "screen/screen_mode.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
 #include "startup/symbol_tables.h"
+#include "system/channel_output.h"
 #include "system/channels.h"
 #include "system/line_input.h"
 #include "values/string_heap.h"
@@ -47,7 +50,7 @@ void to_line_buffer(const std::string& s) {
 }
 
 void print(const char* text) {
-  display().flush();
+  flush_host_output();
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
@@ -71,15 +74,6 @@ std::string default_extension(const std::string& name, const char* extension) {
   }
   to_line_buffer(result);
   return result;
-}
-
-void exit_runtime(int code) {
-  close_channels_at_exit();  // every byte written reaches its file, whatever ends the run
-  // Expanded memory is released here once it exists.
-  restore_interrupt_hooks();
-  display().finish();
-  write_screen_files();
-  throw ProcessExit{code};
 }
 
 void load_or_report() {
@@ -113,15 +107,37 @@ void load_or_report() {
 // A program waiting for a key when no more input will come is stopped as
 // a confirmed break would stop it, rather than left waiting for ever.
 void stop_at_end_of_input() {
-  display().flush();
+  flush_host_output();
   std::fprintf(stderr, "qelrun: end of input while the program waits for a key\n");
   raise(kErrStopped);
 }
 
-int start_up(int argc, char** argv) {
+namespace {
+
+// Whatever ends the run, every byte written reaches its file and the host
+// gets back what was taken from it.
+int end_process(const ProcessExit& e) {
+  close_channels_at_exit();
+  // Expanded memory is released here once it exists.
+  restore_interrupt_hooks();
+  if (host_hooks.finish) host_hooks.finish();
+  return e.code & 0xFF;
+}
+
+}  // namespace
+
+int start_up(int argc, char** argv, const HostHooks& host) {
+  host_hooks = host;
+  run_time_hooks.ask_stop = AskStopQuestion;
+  run_time_hooks.print_to_screen = PrintToScreen;
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail);
+  // A DOS terminate call or a processor fault of the program's own machine
+  // code ends the run as OP_EXIT_CODE does; machine code that a call or an
+  // interrupt of the run time starts uses the machine's processor stack.
+  dos_exit_hook = exit_runtime;
+  cpu_machine_stack = [] { return far_ptr(M.stack_seg, M.sp); };
   // 1. The command tail ends with a NUL for those who read it as a C text.
   poke8(kPspSeg, uint16_t(kPspTail + peek8(kPspSeg, kPspTailLength)), 0);
   // 2, 3.
@@ -136,12 +152,11 @@ int start_up(int argc, char** argv) {
   //    its divisor, so no floating-point exception can arise.
   // 7.
   install_interrupt_hooks();
-  install_host_signals();
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
   screen_start_up();  // the mouse is initialised after it once it exists
-  display_init();
+  if (host_hooks.attach) host_hooks.attach();
   set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
@@ -161,7 +176,7 @@ int start_up(int argc, char** argv) {
       }
     }
   } catch (const ProcessExit& e) {
-    return e.code & 0xFF;
+    return end_process(e);
   }
 }
 

@@ -4,12 +4,10 @@
 
 #include <string>
 
-namespace qel {
+#include "machine/errors.h"  // exit_runtime, ProcessExit
+#include "machine/hooks.h"
 
-// Thrown by exit_runtime; main() returns its code to the host.
-struct ProcessExit {
-  int code;  // the DOS exit code is its low byte
-};
+namespace qel {
 
 // Thrown by OP_SYSTEM to go back to exit_point.
 struct BackToExitPoint {};
@@ -18,8 +16,10 @@ struct BackToExitPoint {};
 // from the start, with the machine and host stacks unwound first.
 struct RestartProgram {};
 
-// The process entry: returns the process exit code.
-int start_up(int argc, char** argv);
+// The process entry: runs the program the command line names with the
+// host's hooks installed (none: no host, as in tests); returns the process
+// exit code.
+int start_up(int argc, char** argv, const HostHooks& host = {});
 
 // First call: loads the program named on the command line (returning only
 // through exit_runtime).  Later calls report the last run's error, if any,
@@ -30,10 +30,6 @@ void load_or_report();
 // extension gets it; ".DIZ" becomes it; ".LST" becomes it with "A" as last
 // letter; an extension beginning with the same two letters stays.
 std::string default_extension(const std::string& name, const char* extension);
-
-// Ends the process: closes the channels, releases expanded memory,
-// restores the hooked vectors.
-[[noreturn]] void exit_runtime(int code);
 
 // Why load_program_file returned.
 enum LoadFailure { kLoadNone = 0, kLoadCannotOpen = 1, kLoadBadHeader = 2, kLoadBadCode = 3 };

@@ -9,6 +9,7 @@
 #include "pc/layout.h"
 #include "pc/psp.h"
 #include "screen/output.h"
+#include "system/channel_output.h"
 #include "system/file_names.h"
 #include "values/string_heap.h"
 
@@ -92,7 +93,7 @@ void list_files(bool full) {
         read_block(kDataSeg, kListingDta + kFindName, name, 13);
         line = std::string(name) + "\r\n";
       }
-      OutputChars(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+      OutputText(line);
       r = dos(0x4F00);
     }
   } catch (...) {

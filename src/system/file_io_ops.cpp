@@ -7,6 +7,7 @@
 #include "pc/dos_files.h"
 #include "pc/interrupts.h"
 #include "screen/output.h"
+#include "system/channel_output.h"
 #include "system/channels.h"
 #include "system/streams.h"
 #include "values/string_heap.h"

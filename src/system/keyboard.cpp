@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/display.h"
+#include "machine/hooks.h"
 #include "machine/machine.h"
 #include "pc/interrupts.h"
 #include "values/string_heap.h"
@@ -11,7 +11,7 @@
 namespace qel {
 
 uint16_t wait_key() {
-  display().flush();  // what the program printed is seen before it waits
+  flush_host_output();  // what the program printed is seen before it waits
   Regs r;
   r.ax = 0x0000;
   call_interrupt(0x16, r);

@@ -8,6 +8,7 @@
 #include "screen/cursor.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
+#include "system/channel_output.h"
 #include "system/channels.h"
 #include "system/keyboard.h"
 #include "values/string_heap.h"

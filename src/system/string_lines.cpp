@@ -5,6 +5,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "screen/output.h"
+#include "system/channel_output.h"
 #include "system/channels.h"
 #include "system/line_input.h"
 #include "values/arrays.h"

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/host_hooks.h"
 #include "machine/machine.h"
 #include "startup/start_up.h"
 
@@ -59,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qel::dispatch_budget = 200000;
   char name[] = "qelrun";
   char* argv[] = {name, program_path.data(), nullptr};
-  qel::start_up(2, argv);
+  qel::start_up(2, argv, qel::make_host_hooks());
   return 0;
 }

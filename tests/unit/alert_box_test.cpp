@@ -16,6 +16,7 @@
 #include "screen/output.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_state.h"
+#include "system/channel_output.h"
 
 namespace qel {
 namespace {

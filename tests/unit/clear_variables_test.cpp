@@ -1,6 +1,6 @@
 // Clearing all variables: scalars, strings, arrays and records return to
 // their initial state and give their memory back.
-#include "values/variables.h"
+#include "startup/clear_variables.h"
 
 #include <gtest/gtest.h>
 

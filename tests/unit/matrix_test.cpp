@@ -16,10 +16,10 @@
 #include "machine/machine.h"
 #include "pc/dos_memory.h"
 #include "pc/pc_boot.h"
+#include "startup/clear_variables.h"
 #include "startup/symbol_tables.h"
 #include "values/arrays.h"
 #include "values/string_heap.h"
-#include "values/variables.h"
 
 namespace qel {
 namespace {

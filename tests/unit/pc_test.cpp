@@ -42,17 +42,16 @@ TEST(Interrupts, VectorsLeadToServicesAndCanBeHooked) {
   Regs r;
   set_service(0x60, Counter::service);
   Counter::calls = 0;
-  EXPECT_TRUE(call_interrupt(0x60, r));
+  call_interrupt(0x60, r);
   EXPECT_EQ(r.ax, 0x1234);
   // Another vector pointed at the same stub reaches the same service.
   set_vector(0x61, get_vector(0x60));
-  EXPECT_TRUE(call_interrupt(0x61, r));
+  call_interrupt(0x61, r);
   EXPECT_EQ(Counter::calls, 2);
-  // A vector into ordinary memory holds code the stand-in PC cannot run.
-  set_vector(0x62, far_ptr(0x2000, 0));
-  EXPECT_FALSE(call_interrupt(0x62, r));
-  set_vector(0x63, stub_address(0x60) + 1);
-  EXPECT_FALSE(call_interrupt(0x63, r));
+  // Only a whole stub is one.
+  EXPECT_EQ(stub_at(get_vector(0x61)), 0x60);
+  EXPECT_EQ(stub_at(stub_address(0x60) + 1), -1);
+  EXPECT_FALSE(serve_stub(far_ptr(0x2000, 0), r));
 }
 
 TEST(Interrupts, DosAllocatesThroughInt21) {
@@ -60,7 +59,7 @@ TEST(Interrupts, DosAllocatesThroughInt21) {
   Regs r;
   r.ax = 0x4800;
   r.bx = 0x10;
-  ASSERT_TRUE(call_interrupt(0x21, r));
+  call_interrupt(0x21, r);
   EXPECT_FALSE(r.carry());
   uint16_t seg = r.ax;
   r.ax = 0x4800;
@@ -104,6 +103,30 @@ TEST(BiosData, TicksFollowTheHostClock) {
   }
   EXPECT_EQ(peek8(kBiosDataSeg, kBdaVideoMode), 3);
   EXPECT_EQ(peek16(kBiosDataSeg, kBdaCrtcPort), 0x3D4);
+}
+
+// A clock the test sets: ticks and day as given.
+class SetClock : public TickSource {
+ public:
+  uint32_t ticks = 0;
+  long day = 0;
+  void now(uint32_t* t, long* d) override { *t = ticks, *d = day; }
+};
+
+TEST(BiosData, TicksFollowTheSourceTheHostSetsWithoutAFalseMidnight) {
+  pc_boot({});
+  SetClock clock;
+  clock.ticks = 1000;
+  clock.day = 7;  // another day than the host's local time
+  set_tick_source(&clock);
+  EXPECT_EQ(peek32(kBiosDataSeg, kBdaTicks), 1000u);
+  EXPECT_EQ(bios_ticks(), 1000u);
+  EXPECT_EQ(peek8(kBiosDataSeg, kBdaMidnight), 0);
+  clock.ticks = 5;
+  clock.day = 8;
+  EXPECT_EQ(bios_ticks(), 5u);
+  EXPECT_EQ(peek8(kBiosDataSeg, kBdaMidnight), 1);
+  set_tick_source(nullptr);  // the PC's own clock again, for the tests after this one
 }
 
 class ScriptedKeys : public KeySource {

@@ -14,6 +14,7 @@
 #include "screen/output.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_state.h"
+#include "system/channel_output.h"
 #include "values/string_heap.h"
 
 namespace qel {

@@ -6,14 +6,13 @@
 #include "machine/machine.h"
 #include "numbers/number_text.h"
 #include "screen/output.h"
+#include "system/channel_output.h"
 
 namespace qel {
 
 namespace {
 
 constexpr int kMaxDigitWidth = 39;
-
-void output_text(const std::string& text) { OutputChars(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
 // The digits of v in base 2^bits (1, 3 or 4), at least one.
 std::string radix_digits(uint32_t v, int bits) {
@@ -39,7 +38,7 @@ std::string zero_filled(const std::string& digits, int32_t w) {
 // The width forms: the value was pushed first, the width is on top.
 void print_radix_width(int bits) {
   int32_t w = pop_int();
-  output_text(zero_filled(radix_digits(uint32_t(pop_int()), bits), w));
+  OutputText(zero_filled(radix_digits(uint32_t(pop_int()), bits), w));
 }
 
 }  // namespace
@@ -54,12 +53,12 @@ void op_PrintReal() {
 void op_PrintRealFixed() {
   int32_t decimals = pop_int();
   int32_t width = pop_int();
-  output_text(FormatRealFixed(pop_bits(), width, decimals));
+  OutputText(FormatRealFixed(pop_bits(), width, decimals));
 }
 
-void op_PrintHex() { output_text(radix_digits(uint32_t(pop_int()), 4)); }
-void op_PrintOct() { output_text(radix_digits(uint32_t(pop_int()), 3)); }
-void op_PrintBin() { output_text(radix_digits(uint32_t(pop_int()), 1)); }
+void op_PrintHex() { OutputText(radix_digits(uint32_t(pop_int()), 4)); }
+void op_PrintOct() { OutputText(radix_digits(uint32_t(pop_int()), 3)); }
+void op_PrintBin() { OutputText(radix_digits(uint32_t(pop_int()), 1)); }
 void op_PrintHexWidth() { print_radix_width(4); }
 void op_PrintOctWidth() { print_radix_width(3); }
 void op_PrintBinWidth() { print_radix_width(1); }
@@ -71,7 +70,7 @@ void op_PrintDecWidth() {
   uint32_t magnitude = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
   std::string text = zero_filled(std::to_string(magnitude), w);
   if (v < 0 && !text.empty()) text[0] = '-';
-  output_text(text);
+  OutputText(text);
 }
 
 }  // namespace qel

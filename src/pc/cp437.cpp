@@ -1,4 +1,4 @@
-#include "host/cp437.h"
+#include "pc/cp437.h"
 
 namespace qel {
 
@@ -55,6 +55,23 @@ void append_utf8(std::string& out, uint16_t u) {
   }
 }
 
+uint32_t next_utf8(std::string_view text, size_t* at, bool* well_formed) {
+  size_t i = *at;
+  uint8_t lead = uint8_t(text[i]);
+  size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+  bool ok = (lead < 0x80 || lead >= 0xC2) && lead < 0xF5 && i + n <= text.size();
+  for (size_t k = 1; k < n && i + k < text.size(); k++) {
+    uint8_t b = uint8_t(text[i + k]);
+    ok &= (b & 0xC0) == 0x80;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  ok &= !(n == 3 && cp < 0x800) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xD800 && cp < 0xE000);
+  if (well_formed) *well_formed = ok;
+  *at = i + n;
+  return cp;
+}
+
 int cp437_upper_half(uint32_t u) {
   for (int c = 128; c < 256; c++)
     if (kCp437[c] == u) return c;
@@ -67,46 +84,20 @@ std::string cp437_to_utf8(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// The code point of the UTF-8 sequence at s[i] and its length; length 0
-// for a byte that starts no well-formed sequence of at most three bytes
-// (the code page has nothing beyond them).
-uint32_t decode_utf8(std::string_view s, size_t i, size_t* length) {
-  unsigned char lead = uint8_t(s[i]);
-  *length = 0;
-  if (lead < 0x80) {
-    *length = 1;
-    return lead;
-  }
-  size_t n = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  uint32_t u = lead & (n == 2 ? 0x1F : 0x0F);
-  for (size_t k = 1; k < n; k++) {
-    unsigned char b = uint8_t(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    u = u << 6 | (b & 0x3F);
-  }
-  if ((n == 3 && u < 0x800) || (u >= 0xD800 && u < 0xE000)) return 0;  // overlong, surrogate
-  *length = n;
-  return u;
-}
-
-}  // namespace
-
 bool utf8_to_cp437(std::string_view utf8, std::string* out) {
   out->clear();
   bool exact = true;
   for (size_t i = 0; i < utf8.size();) {
-    size_t n;
-    uint32_t u = decode_utf8(utf8, i, &n);
-    int c = n == 0 ? -1 : u < 128 ? int(u) : cp437_upper_half(u);
-    if (c < 0 || (c < 32 && n)) {
+    bool ok;
+    size_t start = i;
+    uint32_t u = next_utf8(utf8, &i, &ok);
+    if (!ok) i = start + 1;  // a stray byte: the next may start a character
+    int c = !ok ? -1 : u < 128 ? int(u) : cp437_upper_half(u);
+    if (c < 32) {
       exact = false;
     } else {
       *out += char(c);
     }
-    i += n ? n : 1;
   }
   return exact;
 }

@@ -5,6 +5,7 @@
 #include "machine/dispatch.h"
 #include "machine/machine.h"
 #include "screen/output.h"
+#include "system/channel_output.h"
 
 namespace qel {
 

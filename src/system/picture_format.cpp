@@ -12,6 +12,7 @@
 #include "numbers/number_text.h"
 #include "numbers/real.h"
 #include "screen/output.h"
+#include "system/channel_output.h"
 #include "values/string_heap.h"
 
 namespace qel {
@@ -29,8 +30,6 @@ std::string string_text(FarPtr owner) {
   StringBytes bytes(owner);
   return std::string(bytes.view());
 }
-
-void output(const std::string& text) { OutputChars(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
 bool starts_numeric_field(char c) { return c == '#' || c == '$' || c == '*' || c == '+' || c == '-'; }
 
@@ -194,11 +193,11 @@ void format_item(bool numeric, FieldText field_text, const std::string& fallback
   size_t length = 0;
   size_t start = find_field(f, pos, numeric, &length);
   if (start == std::string::npos) {
-    output(literal_text(f, pos, f.size()) + "?" + fallback);
+    OutputText(literal_text(f, pos, f.size()) + "?" + fallback);
     set_format_position(slot(), uint16_t(f.size()));
     return;
   }
-  output(literal_text(f, pos, start) + field_text(f.substr(start, length)));
+  OutputText(literal_text(f, pos, start) + field_text(f.substr(start, length)));
   set_format_position(slot(), uint16_t(start + length));
 }
 
@@ -229,7 +228,7 @@ void op_using_end() {
   FarPtr format = slot_far(slot());
   std::string f = string_text(format);
   size_t pos = format_position(slot());
-  if (pos < f.size()) output(literal_text(f, pos, f.size()));
+  if (pos < f.size()) OutputText(literal_text(f, pos, f.size()));
   drop_slots();
   ReleaseTemp(format);
 }

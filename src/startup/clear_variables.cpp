@@ -1,4 +1,4 @@
-#include "values/variables.h"
+#include "startup/clear_variables.h"
 
 #include <initializer_list>
 

@@ -4,6 +4,7 @@
 #include "machine/dispatch.h"
 #include "machine/machine.h"
 #include "screen/output.h"
+#include "system/channel_output.h"
 #include "values/string_heap.h"
 
 namespace qel {

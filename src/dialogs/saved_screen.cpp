@@ -1,0 +1,38 @@
+#include "dialogs/saved_screen.h"
+
+#include "pc/memory.h"
+#include "screen/drivers.h"
+#include "screen/graphics_state.h"
+#include "screen/output.h"
+
+namespace qel {
+
+SavedTextScreen::SavedTextScreen()
+    : window_(screen.text_window()), column_(printColumn), channel_(outputChannel) {
+  cells_.resize(size_t(screen.columns) * screen.rows);
+  read_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
+}
+
+SavedTextScreen::~SavedTextScreen() {
+  write_block(screen.textSegment, 0, cells_.data(), cells_.size() * 2);
+  screen.text_window() = window_;
+  printColumn = column_;
+  outputChannel = channel_;
+  SyncCursor();
+}
+
+NeutralDrawingState::NeutralDrawingState() : saved_(screen.graphics_state()) {
+  screen.writeMode = kWriteReplace;
+  select_write_step();
+  screen.lineStyle = 0xFFFF;
+  screen.textStyle = 0;
+  ResetClip();
+  for (uint8_t& row : screen.fillPattern) row = 0xFF;
+}
+
+NeutralDrawingState::~NeutralDrawingState() {
+  screen.graphics_state() = saved_;
+  select_write_step();
+}
+
+}  // namespace qel

@@ -1,0 +1,8 @@
+#include "machine/hooks.h"
+
+namespace qel {
+
+HostHooks host_hooks;
+RunTimeHooks run_time_hooks;
+
+}  // namespace qel

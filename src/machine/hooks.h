@@ -1,0 +1,45 @@
+// The calls that go up the layers (docs/ARCHITECTURE.md, "Layers").  A
+// layer never includes one above it; where it must reach one, it calls a
+// hook here, which the higher layer fills in.  A hook left null does
+// nothing, so the lower layers and their tests run alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qel {
+
+// What the run time asks of the host's back-end.  The host makes them
+// (host/host_hooks.h), main hands them to start_up, start_up installs them.
+struct HostHooks {
+  // At start-up, once the screen is set up: chooses the back-end, takes
+  // the host's signals, gives the PC its keys and clock, starts polling.
+  void (*attach)() = nullptr;
+  // EV_HOST at a statement marker: the host's turn.
+  void (*poll)() = nullptr;
+  // What the program sent to the screen reaches the user: before a wait
+  // for input, or a message on the host's own output.
+  void (*flush)() = nullptr;
+  // Characters for a screen channel, before the screen writer acts on them.
+  void (*screen_output)(const uint8_t* chars, size_t count) = nullptr;
+  // The run ends: the last of the screen shown, the host given back what
+  // was taken from it.
+  void (*finish)() = nullptr;
+};
+extern HostHooks host_hooks;
+
+inline void flush_host_output() {
+  if (host_hooks.flush) host_hooks.flush();
+}
+
+// What the machine asks of the layers above it; start_up fills these in.
+struct RunTimeHooks {
+  // The break question; true to stop.  Without it a break stops.
+  bool (*ask_stop)() = nullptr;
+  // Text for the screen channel, as PRINT writes it (the statement hook's
+  // trace lines).
+  void (*print_to_screen)(const uint8_t* chars, size_t count) = nullptr;
+};
+extern RunTimeHooks run_time_hooks;
+
+}  // namespace qel

@@ -1,4 +1,0 @@
-// qelrun PROGRAM[.QEL] [arguments for the program's command tail]
-#include "startup/start_up.h"
-
-int main(int argc, char** argv) { return qel::start_up(argc, argv); }
