@@ -67,7 +67,9 @@ class Test:
         self.screen_file, self.screenshot_file, self.any_output = None, None, False
         self.fixtures, self.checks = [], []
         self.break_signals = False
-        self.sweep_endings = [(248, 'Out of memory')]
+        # Out of memory, or the start-up's font block missing, which ends
+        # the run at once with exit code 255 and nothing printed.
+        self.sweep_endings = [(248, 'Out of memory'), (255, None)]
         self.text = open(source, encoding='utf-8').read()
         for line in self.text.splitlines():
             self.directive(line)
@@ -207,7 +209,8 @@ def sweep(t, qelasm, qelrun):
         if REFUSED not in o.stderr:
             return check(t, o)
         normal = o.returncode == t.exit_code and (t.any_output or o.stdout == ''.join(t.expect))
-        ending = any(o.returncode == code and o.stdout.endswith(text) for code, text in t.sweep_endings)
+        ending = any(o.returncode == code and (o.stdout.endswith(text) if text is not None else not o.stdout)
+                     for code, text in t.sweep_endings)
         if not (normal or ending or traps):
             print('allocation %d refused: exit code %d, standard output ends %r\n--- standard error\n%s'
                   % (n, o.returncode, o.stdout[-80:], o.stderr))

@@ -51,6 +51,7 @@ void machine_code_turn(bool interrupts_enabled) {
   if (dispatch_budget < kSliceCost) budget_spent();
   dispatch_budget -= kSliceCost;
 #endif
+  end_run_if_stopped();  // even code that keeps interrupts off can be stopped
   if (interrupts_enabled && (pending_events & EV_HOST)) host_poll();
 }
 
@@ -79,6 +80,7 @@ void host_events_start() {
 }
 
 void host_poll() {
+  end_run_if_stopped();
   deliver_host_signals();
   if (clock_counts_statements()) {
     if (--statements_to_count) return;
@@ -96,9 +98,12 @@ void host_poll() {
 }
 
 void host_idle(int max_ms) {
+  end_run_if_stopped();
   display().refresh();
   display().pump(max_ms < 0 ? 0 : max_ms);
+  deliver_host_signals();
   host_check_close();
+  end_run_if_stopped();
 }
 
 void host_clock_ticks() {

@@ -76,6 +76,25 @@ std::string default_extension(const std::string& name, const char* extension) {
   return result;
 }
 
+namespace {
+
+// An error that ended the run: its text (or "Error #" and the number) on
+// standard output, its code the exit code.
+[[noreturn]] void report_and_exit(int code) {
+  if (code != 0) {
+    if (const char* text = error_text(code)) {
+      print(text);
+    } else {
+      char number[32];
+      std::snprintf(number, sizeof number, "Error #%d", code);
+      print(number);
+    }
+  }
+  exit_runtime(code);
+}
+
+}  // namespace
+
 void load_or_report() {
   if (saved_argc > 1) {
     saved_argc = 0;
@@ -91,17 +110,7 @@ void load_or_report() {
                                      : "No QEL-BASIC PC\n");
     exit_runtime(failure == kLoadCannotOpen ? -1 : -2);
   }
-  int code = last_run_error;
-  if (code != 0) {
-    if (const char* text = error_text(code)) {
-      print(text);
-    } else {
-      char number[32];
-      std::snprintf(number, sizeof number, "Error #%d", code);
-      print(number);
-    }
-  }
-  exit_runtime(code);
+  report_and_exit(last_run_error);
 }
 
 // A program waiting for a key when no more input will come is stopped as
@@ -114,22 +123,10 @@ void stop_at_end_of_input() {
 
 namespace {
 
-// Whatever ends the run, every byte written reaches its file and the host
-// gets back what was taken from it.
-int end_process(const ProcessExit& e) {
-  close_channels_at_exit();
-  // Expanded memory is released here once it exists.
-  restore_interrupt_hooks();
-  if (host_hooks.finish) host_hooks.finish();
-  return e.code & 0xFF;
-}
-
-}  // namespace
-
-int start_up(int argc, char** argv, const HostHooks& host) {
-  host_hooks = host;
-  run_time_hooks.ask_stop = AskStopQuestion;
-  run_time_hooks.print_to_screen = PrintToScreen;
+// Steps 1 to 9 of the start: the PC, the string space, the hooks, the
+// machine stack, the screen, the host, the channels.  Memory that cannot
+// be had is error -8, which ends the process as an error of the run does.
+void start_machine(int argc, char** argv) {
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail);
@@ -155,6 +152,7 @@ int start_up(int argc, char** argv, const HostHooks& host) {
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
+  if (!M.stack_seg) raise(kErrOutOfMemory);
   screen_start_up();  // the mouse is initialised after it once it exists
   if (host_hooks.attach) host_hooks.attach();
   set_end_of_input_handler(stop_at_end_of_input);
@@ -162,7 +160,31 @@ int start_up(int argc, char** argv, const HostHooks& host) {
   line_input_init();
   // 9. Expanded memory is detected here once it exists.
   link_scratch_seg = far_alloc(kLinkScratchSize);
+  if (!link_scratch_seg) raise(kErrOutOfMemory);
+}
+
+// Whatever ends the run, every byte written reaches its file and the host
+// gets back what was taken from it.
+int end_process(const ProcessExit& e) {
+  close_channels_at_exit();
+  // Expanded memory is released here once it exists.
+  restore_interrupt_hooks();
+  if (host_hooks.finish) host_hooks.finish();
+  return e.code & 0xFF;
+}
+
+}  // namespace
+
+int start_up(int argc, char** argv, const HostHooks& host) {
+  host_hooks = host;
+  run_time_hooks.ask_stop = AskStopQuestion;
+  run_time_hooks.print_to_screen = PrintToScreen;
   try {
+    try {
+      start_machine(argc, argv);
+    } catch (const RunError& e) {
+      report_and_exit(e.code);
+    }
     for (;;) {
       try {  // exit_point and error_point
         load_or_report();

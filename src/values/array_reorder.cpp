@@ -7,6 +7,7 @@
 
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/events.h"
 #include "machine/machine.h"
 #include "numbers/real.h"
 #include "values/arrays.h"
@@ -141,6 +142,7 @@ void shell_sort(const SortKey& k, uint32_t n, bool descending, FarPtr companion,
   if (n < 2) return;
   for (uint32_t gap = std::max<uint32_t>((n - 1) / 2, 1);; gap /= 2) {
     for (uint32_t i = gap; i < n; i++) {
+      end_run_if_stopped();  // a sort of 65535 long strings takes a while
       for (int64_t j = int64_t(i) - gap; j >= 0; j -= gap) {
         int c = compare_elements(k, uint32_t(j), uint32_t(j + gap));
         if (descending ? c >= 0 : c <= 0) break;
