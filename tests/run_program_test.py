@@ -23,6 +23,20 @@ Directives, each in a comment line of its own:
                         the pixels of the PNG file FILE
   ; break-signals       send SIGINT (Ctrl-Break) every 0.1 s from 0.3 s
                         after the start until the program ends
+  ; signal: NAME T      send signal NAME (INT, TERM, ...) T seconds after
+                        the start
+  ; stdin-open          standard input stays open (no end of input) until
+                        the program ends
+  ; pipe-head: N        standard output is a pipe closed after its first N
+                        bytes (as "| head -c N"); only those are compared
+  ; end-by-signals: NAME ...  one run for each signal, sent 0.5 s after the
+                        start: each must end the run with exit code 128 +
+                        the signal's number, "ended by SIGNAME" on standard
+                        error, and pass the file checks
+  ; check-count: PATH   after the run the file holds the lines 1, 2, ... N
+                        (CR LF each) and N is the last line of standard
+                        output (the program writes each number to both;
+                        with pipe-head only the lines are checked)
   ; file: PATH TEXT      a file made before the run (escapes as in Python;
                         directories on the way are made too)
   ; fill: PATH N        a file of N bytes "x" made before the run
@@ -67,6 +81,7 @@ class Test:
         self.screen_file, self.screenshot_file, self.any_output = None, None, False
         self.fixtures, self.checks = [], []
         self.break_signals = False
+        self.signals, self.stdin_open, self.pipe_head, self.end_by_signals = [], False, None, []
         # Out of memory, or the start-up's font block missing, which ends
         # the run at once with exit code 255 and nothing printed.
         self.sweep_endings = [(248, 'Out of memory'), (255, None)]
@@ -83,12 +98,19 @@ class Test:
                 self.any_output = True
             if re.match(r'\s*;\s*break-signals\s*$', line):
                 self.break_signals = True
+            if re.match(r'\s*;\s*stdin-open\s*$', line):
+                self.stdin_open = True
             return
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': self.expect.append(val + '\n')
         elif key == 'expect-end': self.expect.append(val)
         elif key == 'exit': self.exit_code = int(val)
         elif key == 'stderr': self.stderr_parts.append(val)
+        elif key == 'signal':
+            name, _, after = val.partition(' '); self.signals.append((float(after), name))
+        elif key == 'pipe-head': self.pipe_head = int(val)
+        elif key == 'end-by-signals': self.end_by_signals = val.split()
+        elif key == 'check-count': self.checks.append((key, val, None))
         elif key == 'sweep-ending':
             code, _, text = val.partition(' '); self.sweep_endings.append((int(code), text))
         elif key == 'args': self.args = val.split()
@@ -149,8 +171,8 @@ def run(t, qelasm, qelrun, extra_env=None):
         if t.screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
         argv = [qelrun] + ([] if t.no_program else [t.command or t.output] + t.args)
         try:
-            if t.break_signals:
-                r = run_with_breaks(argv, run_dir, run_env, ''.join(t.stdin).encode())
+            if t.break_signals or t.signals or t.stdin_open or t.pipe_head is not None:
+                r = run_with_signals(t, argv, run_dir, run_env)
             else:
                 r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(t.stdin).encode(),
                                    capture_output=True, timeout=60)
@@ -162,6 +184,9 @@ def run(t, qelasm, qelrun, extra_env=None):
                 if os.path.lexists(here(path)): file_problems.append('%s exists' % path)
             elif not os.path.isfile(here(path)):
                 file_problems.append('%s is missing' % path)
+            elif key == 'check-count':
+                problem = count_problem(open(here(path), 'rb').read(), None if t.pipe_head is not None else r.stdout)
+                if problem: file_problems.append('%s %s' % (path, problem))
             elif key == 'check-size':
                 if os.path.getsize(here(path)) != data:
                     file_problems.append('%s has %d bytes, expected %d' % (path, os.path.getsize(here(path)), data))
@@ -227,8 +252,18 @@ def main():
     t = Test(a.source)
     if a.alloc_sweep:
         return 0 if sweep(t, a.qelasm, a.qelrun) else 1
+    if t.end_by_signals:
+        return 0 if all(end_by_signal(t, name, a.qelasm, a.qelrun) for name in t.end_by_signals) else 1
     o = run(t, a.qelasm, a.qelrun)
     return 0 if o and check(t, o) else 1
+
+def end_by_signal(t, name, qelasm, qelrun):
+    number = getattr(signal, 'SIG' + name)
+    t.signals, t.exit_code, t.stderr_parts = [(0.5, name)], 128 + number, ['ended by SIG' + name]
+    o = run(t, qelasm, qelrun)
+    if o and check(t, o): return True
+    print('(ended by SIG%s)' % name)
+    return False
 
 def compare_screen_files(run_dir, screen_file, screenshot_file):
     update = os.environ.get('QEL_UPDATE_EXPECTED') == '1'
@@ -263,20 +298,52 @@ def compare_screen_files(run_dir, screen_file, screenshot_file):
                     ok = False
     return ok
 
-def run_with_breaks(argv, cwd, env, stdin):
-    """Runs the program, pressing Ctrl-Break (SIGINT) again and again."""
+def run_with_signals(t, argv, cwd, env):
+    """Runs the program, sending it signals: SIGINT (Ctrl-Break) again and
+    again for break-signals, or the signals of `signal:` lines at their
+    times; standard input stays open while it runs for stdin-open, and
+    standard output is closed after pipe-head bytes."""
+    schedule = sorted((after, getattr(signal, 'SIG' + name)) for after, name in t.signals)
+    if t.break_signals:
+        schedule = [(0.3 + 0.1 * i, signal.SIGINT) for i in range(600)]
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as inp:
-        inp.write(stdin); inp.seek(0)
-        p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=inp, stdout=out, stderr=err)
-        time.sleep(0.3)
-        deadline = time.time() + 60
+        inp.write(''.join(t.stdin).encode()); inp.seek(0)
+        p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE if t.stdin_open else inp,
+                             stdout=subprocess.PIPE if t.pipe_head is not None else out, stderr=err)
+        if t.stdin_open:
+            p.stdin.write(''.join(t.stdin).encode()); p.stdin.flush()
+        head = b''
+        if t.pipe_head is not None:
+            while len(head) < t.pipe_head:
+                chunk = p.stdout.read1(t.pipe_head - len(head)) if hasattr(p.stdout, 'read1') else p.stdout.read(1)
+                if not chunk: break
+                head += chunk
+            p.stdout.close()
+        start = time.time()
         while p.poll() is None:
-            if time.time() > deadline:
+            now = time.time() - start
+            if now > 60:
                 p.kill(); p.wait(); raise subprocess.TimeoutExpired(argv, 60)
-            p.send_signal(signal.SIGINT)
-            time.sleep(0.1)
+            while schedule and schedule[0][0] <= now:
+                p.send_signal(schedule.pop(0)[1])
+            time.sleep(0.02)
+        if t.stdin_open: p.stdin.close()
         out.seek(0); err.seek(0)
-        return subprocess.CompletedProcess(argv, p.returncode, out.read(), err.read())
+        return subprocess.CompletedProcess(argv, p.returncode, head if t.pipe_head is not None else out.read(), err.read())
+
+def count_problem(data, stdout):
+    """What is wrong with a file that should hold the lines 1 ... N, N the
+    last line of the program's standard output (unless that was cut short,
+    stdout None); None if nothing."""
+    lines = data.split(b'\r\n')
+    if lines[-1] != b'': return 'ends inside a line: %r' % data[-20:]
+    numbers = lines[:-1]
+    if numbers != [str(i).encode() for i in range(1, len(numbers) + 1)]: return 'does not count 1 ... N'
+    if stdout is None: return None if numbers else 'is empty'
+    shown = decode(stdout).split()
+    if not numbers or not shown or shown[-1].encode() != numbers[-1]:
+        return 'ends at %s, standard output at %s' % (numbers[-1:] or None, shown[-1:] or None)
+    return None
 
 if __name__ == '__main__':
     sys.exit(main())
