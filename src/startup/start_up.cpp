@@ -10,6 +10,7 @@
 #include "dialogs/alert_box.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
+#include "machine/events.h"
 #include "machine/far_memory.h"
 #include "machine/hooks.h"
 #include "machine/interrupt_hooks.h"
@@ -127,6 +128,7 @@ namespace {
 // machine stack, the screen, the host, the channels.  Memory that cannot
 // be had is error -8, which ends the process as an error of the run does.
 void start_machine(int argc, char** argv) {
+  stop_signal = stop_taken = 0;  // a run started again in one process (tests, the fuzzer)
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail);
