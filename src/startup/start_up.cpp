@@ -128,7 +128,8 @@ namespace {
 // machine stack, the screen, the host, the channels.  Memory that cannot
 // be had is error -8, which ends the process as an error of the run does.
 void start_machine(int argc, char** argv) {
-  stop_signal = stop_taken = 0;  // a run started again in one process (tests, the fuzzer)
+  stop_signal = 0;  // a run started again in one process (tests, the fuzzer)
+  stop_taken = 0;
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail);
