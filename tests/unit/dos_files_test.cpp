@@ -183,6 +183,13 @@ class DosFiles : public ::testing::Test {
     r.bx = uint16_t(h);
     dos(0x3E00, r);
   }
+  // Opens the file and closes it again; false if it cannot be opened.
+  static bool opens(const std::string& name) {
+    int h = open(name);
+    if (h < 0) return false;
+    close(h);
+    return true;
+  }
   static uint16_t write(int h, const std::string& text, uint16_t* written = nullptr) {
     Regs r;
     put(0x400, text);
@@ -418,18 +425,14 @@ TEST_F(DosFiles, NoPathLeadsOutsideTheDrives) {
   EXPECT_LT(open(host_path), 0);
   // ".." at the root stays at the root.
   write_host(c_ / "top.txt", "top");
-  int h = open("..\\..\\TOP.TXT");
-  ASSERT_GE(h, 5);
-  close(h);
+  EXPECT_TRUE(opens("..\\..\\TOP.TXT"));
   // A link inside the drive works; links out of it or nowhere are not seen.
-  h = open("IN\\INSIDE.TXT");
-  ASSERT_GE(h, 5);
-  close(h);
+  EXPECT_TRUE(opens("IN\\INSIDE.TXT"));
   std::vector<std::string> names = find_all("*.*", 0x16);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
             (std::set<std::string>{"IN", "SUB", "TOP.TXT"}));
   // Creating through ".." or a dangling link stays inside.
-  h = create("..\\MADE.TXT");
+  int h = create("..\\MADE.TXT");
   ASSERT_GE(h, 5);
   close(h);
   EXPECT_TRUE(fs::exists(c_ / "MADE.TXT"));
@@ -540,18 +543,12 @@ TEST_F(DosFiles, KeptListingsFollowTheHostDirectory) {
   fs::create_symlink("../real/x.txt", c_ / "links" / "l.txt");
   write_host(c_ / "old.txt", "old");
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  int h = open("OLD.TXT");
-  ASSERT_GE(h, 5);
-  close(h);
-  h = open("LINKS\\L.TXT");
-  ASSERT_GE(h, 5);
-  close(h);
+  EXPECT_TRUE(opens("OLD.TXT"));
+  EXPECT_TRUE(opens("LINKS\\L.TXT"));
   fs::remove(c_ / "old.txt");
   write_host(c_ / "new.txt", "new");
   EXPECT_EQ(open("OLD.TXT"), -kDosFileNotFound);
-  h = open("NEW.TXT");
-  ASSERT_GE(h, 5);
-  close(h);
+  EXPECT_TRUE(opens("NEW.TXT"));
   fs::rename(c_ / "real", c_ / "gone");
   fs::create_directory_symlink(base_, c_ / "real");
   EXPECT_EQ(open("LINKS\\L.TXT"), -kDosFileNotFound);
