@@ -58,7 +58,9 @@ void restore_terminal() {
   if (terminal.saved) tcsetattr(0, TCSAFLUSH, &terminal.original);
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGPIPE};
+// (Termination, hangup, quit and a closed pipe end the run through its
+// normal exit, host/host_signals.h, which gives the terminal back too.)
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction previous_actions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
 // Gives the terminal back, then lets the signal do what it did before.
