@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "pc/dos_drives.h"
 #include "pc/interrupts.h"
@@ -62,9 +61,6 @@ int main() {
   fs::path root = fs::temp_directory_path() / ("qel-directory-bench-" + std::to_string(getpid()));
   const int counts[] = {1000, 4000, 10000};
   for (int count : counts) fill(root / std::to_string(count), count);
-  // A listing is kept only once the directory's change time lies safely in
-  // the past (file systems keep it to a second or two).
-  std::this_thread::sleep_for(std::chrono::seconds(3));
   setenv("QEL_DRIVE_C", root.c_str(), 1);
   qel::pc_boot({});
   bool ok = true;

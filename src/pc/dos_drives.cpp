@@ -27,10 +27,11 @@ Drive drives[kDriveCount];
 int current = 2;
 
 // The listings kept, by host directory.  A listing stands while the
-// directory's identity and change times are those it was read under, and
-// only once it was read long enough after the last change that a later
-// change must show in the times: file systems keep them coarsely (FAT to
-// two seconds), so one read sooner is read again next time.
+// directory's identity and change times are those it was read under.  Only
+// one read long enough after the last change that a later change must show
+// in the times (file systems keep them coarsely, FAT to two seconds) is
+// also trusted to lack a name: until then a name it holds is taken from
+// it, one it lacks makes it read again.
 struct Listing {
   int drive = -1;
   dev_t device = 0;
@@ -215,13 +216,15 @@ std::vector<DirEntry> read_directory(int drive, const std::string& host_dir) {
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-const Listing& listing(int drive, const std::string& host_dir) {
+// The listing of a host directory; a kept one that has not settled only
+// when `unsettled_will_do`.
+const Listing& listing(int drive, const std::string& host_dir, bool unsettled_will_do = false) {
   struct stat st;
   bool known = ::stat(host_dir.c_str(), &st) == 0;
   auto it = listings.find(host_dir);
   if (known && it != listings.end()) {
     const Listing& l = it->second;
-    if (l.settled && l.drive == drive && l.device == st.st_dev && l.inode == st.st_ino &&
+    if ((l.settled || unsettled_will_do) && l.drive == drive && l.device == st.st_dev && l.inode == st.st_ino &&
         same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim))
       return l;
   }
@@ -254,10 +257,14 @@ uint16_t resolve_directory(std::string_view path, DosPath* out) { return resolve
 bool find_entry(const DosPath& dir, std::string_view typed, DirEntry* entry) {
   std::string want;
   if (!dos_normalise(typed, &want)) return false;
-  const Listing& l = listing(dir.drive, dir.host_dir);
-  auto it = l.by_dos.find(want);
-  if (it == l.by_dos.end()) return false;
-  const DirEntry& e = l.entries[it->second];
+  const Listing* l = &listing(dir.drive, dir.host_dir, true);
+  auto it = l->by_dos.find(want);
+  if (it == l->by_dos.end() && !l->settled) {
+    l = &listing(dir.drive, dir.host_dir);
+    it = l->by_dos.find(want);
+  }
+  if (it == l->by_dos.end()) return false;
+  const DirEntry& e = l->entries[it->second];
   if (e.link && !link_visible(dir.drive, join_host(dir.host_dir, e.host))) return false;
   *entry = e;
   return true;
