@@ -532,9 +532,9 @@ TEST_F(DosFiles, ConsoleAndClockDevices) {
   EXPECT_TRUE(fs::is_empty(c_));
 }
 
-// A listing is kept only once the directory has settled; then what changes
-// outside the run shows at the next look, and a link listed inside the
-// drive that comes to lead out of it is not followed.
+// With the directory settled (its listing trusted to lack a name), what
+// changes outside the run shows at the next look, and a link listed
+// inside the drive that comes to lead out of it is not followed.
 TEST_F(DosFiles, KeptListingsFollowTheHostDirectory) {
   fs::create_directories(c_ / "links");
   fs::create_directories(c_ / "real");
