@@ -58,9 +58,10 @@ void restore_terminal() {
   if (terminal.saved) tcsetattr(0, TCSAFLUSH, &terminal.original);
 }
 
-// (Termination, hangup, quit and a closed pipe end the run through its
-// normal exit, host/host_signals.h, which gives the terminal back too.)
-constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Termination, hangup, quit and a closed pipe then go on to the handler
+// before this one (host/host_signals.h), which ends the run through its
+// normal exit; the signals of a crash end the process.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGPIPE};
 struct sigaction previous_actions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
 // Gives the terminal back, then lets the signal do what it did before.
