@@ -15,6 +15,11 @@ Directives, each in a comment line of its own:
   ; command: NAME       the program name given to qelrun (default: output)
   ; truncate: N         cut the program file to N bytes
   ; patch: OFFSET BYTES overwrite bytes of the program file (hex)
+  ; same-bytes: PATH    the program file is byte for byte the one assembled
+                        from PATH (relative to the test's folder): the same
+                        program written with names and with numbers
+  ; listing: [PATH]     qelasm also writes a listing, to PATH relative to the
+                        run's directory (default: beside the program, TEST.LST)
   ; no-program          run qelrun with no argument at all
   ; any-output          standard output is not compared (the screen files are)
   ; screen: FILE        the text screen at the end (QEL_SCREEN_TEXT) must equal
@@ -79,6 +84,7 @@ class Test:
         self.expect, self.exit_code, self.stderr_parts, self.args, self.env, self.stdin = [], 0, [], [], {}, []
         self.output, self.command, self.truncate, self.patches, self.no_program = 'TEST.QEL', None, None, [], False
         self.screen_file, self.screenshot_file, self.any_output = None, None, False
+        self.same_bytes, self.listing = None, None
         self.fixtures, self.checks = [], []
         self.break_signals = False
         self.signals, self.stdin_open, self.pipe_head, self.end_by_signals = [], False, None, []
@@ -100,6 +106,8 @@ class Test:
                 self.break_signals = True
             if re.match(r'\s*;\s*stdin-open\s*$', line):
                 self.stdin_open = True
+            if re.match(r'\s*;\s*listing\s*$', line):
+                self.listing = ''
             return
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': self.expect.append(val + '\n')
@@ -121,6 +129,8 @@ class Test:
         elif key == 'screen': self.screen_file = os.path.join(os.path.dirname(self.source), val)
         elif key == 'screenshot': self.screenshot_file = os.path.join(os.path.dirname(self.source), val)
         elif key == 'command': self.command = val
+        elif key == 'same-bytes': self.same_bytes = os.path.join(os.path.dirname(self.source), val)
+        elif key == 'listing': self.listing = val
         elif key == 'truncate': self.truncate = int(val)
         elif key in ('file', 'check-file'):
             path, _, text = val.partition(' ')
@@ -159,10 +169,17 @@ def run(t, qelasm, qelrun, extra_env=None):
         env = {k: v.replace('{dir}', run_dir) for k, v in t.env.items()}
         target = os.path.join(run_dir, t.output)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        r = subprocess.run([qelasm, t.source, '-o', target], capture_output=True, text=True)
+        listing_args = [] if t.listing is None else ['-l', here(t.listing) if t.listing else os.path.splitext(target)[0] + '.LST']
+        r = subprocess.run([qelasm, t.source, '-o', target] + listing_args, capture_output=True, text=True)
         if r.returncode != 0:
             print('assembly failed:\n' + r.stderr); return None
         data = bytearray(open(target, 'rb').read())
+        if t.same_bytes:
+            twin = os.path.join(run_dir, 'twin.QEL')
+            r = subprocess.run([qelasm, t.same_bytes, '-o', twin], capture_output=True, text=True)
+            if r.returncode != 0 or open(twin, 'rb').read() != data:
+                print('not the same program file as %s\n%s' % (t.same_bytes, r.stderr)); return None
+            os.remove(twin)
         for off, b in t.patches: data[off:off + len(b)] = b
         if t.truncate is not None: data = data[:t.truncate]
         open(target, 'wb').write(data)

@@ -46,7 +46,18 @@ bool has_real_literal(int op) {
          op == Op::OP_STORE_LIT_REAL_VAR_LOCAL;
 }
 
-void code_lines(const std::vector<uint8_t>& code, std::string& out) {
+// With offsets, every code line ends in a comment with its byte offset.
+void end_line(std::string& out, std::string line, size_t pos, bool offsets, const std::string& note = "") {
+  if (offsets) {
+    if (line.size() < 44) line.resize(44, ' ');
+    line += "  ; " + std::to_string(pos) + (note.empty() ? "" : ": " + note);
+  } else if (!note.empty()) {
+    line += "  ; " + note;
+  }
+  out += line + "\n";
+}
+
+void code_lines(const std::vector<uint8_t>& code, std::string& out, bool offsets) {
   size_t pos = 0, c = code.size();
   auto word_at = [&](size_t p) { return uint16_t(code[p] | code[p + 1] << 8); };
   char buf[64];
@@ -64,12 +75,11 @@ void code_lines(const std::vector<uint8_t>& code, std::string& out) {
     // A counted block with a nonzero pad byte has no text form: keep its words.
     bool odd_pad = ok && count < 0 && (length & 1) && next <= c && code[next - 1] != 0;
     if (!ok || next > c || odd_pad) {
-      std::snprintf(buf, sizeof buf, "    .word %u\n", op);
-      out += buf;
+      end_line(out, "    .word " + std::to_string(op), pos, offsets);
       pos += 2;
       continue;
     }
-    std::string line = std::string("    ") + op_info[op].name;
+    std::string line = std::string("    ") + op_info[op].name, note;
     if (count >= 0) {
       for (int i = 0; i < count; i++) {
         std::snprintf(buf, sizeof buf, " %u", word_at(pos + 2 + 2 * size_t(i)));
@@ -80,8 +90,8 @@ void code_lines(const std::vector<uint8_t>& code, std::string& out) {
         std::memcpy(&bits, code.data() + pos + 2, 8);
         double d;
         std::memcpy(&d, &bits, 8);
-        std::snprintf(buf, sizeof buf, "  ; %.17g", d);
-        line += buf;
+        std::snprintf(buf, sizeof buf, "%.17g", d);
+        note = buf;
       }
     } else {
       if (count == -2) {
@@ -90,15 +100,15 @@ void code_lines(const std::vector<uint8_t>& code, std::string& out) {
       }
       line += " " + quoted(code.data() + length_at + 2, length);
     }
-    out += line + "\n";
+    end_line(out, line, pos, offsets, note);
     pos = next;
   }
-  if (pos < c) out += "    .byte " + hex_bytes(code, pos) + "\n";
+  if (pos < c) end_line(out, "    .byte " + hex_bytes(code, pos), pos, offsets);
 }
 
 }  // namespace
 
-std::string disassemble(const QelFile& f) {
+std::string disassemble(const QelFile& f, bool offsets) {
   std::string out;
   if (std::memcmp(f.header, kHeader, kHeaderSize) != 0)
     out += ".header " + hex_bytes(std::vector<uint8_t>(f.header, f.header + kHeaderSize)) + "\n";
@@ -122,7 +132,7 @@ std::string disassemble(const QelFile& f) {
         out += ".entry " + std::to_string(off) + " " + hex_bytes(m.statements, e + 2, e + 6) + "\n";
       }
     }
-    code_lines(m.code, out);
+    code_lines(m.code, out, offsets);
   }
   if (f.tail != std::vector<uint8_t>{'E', 'P'}) out += "\n.tail " + hex_bytes(f.tail) + "\n";
   return out;

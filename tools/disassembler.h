@@ -8,6 +8,7 @@
 
 namespace qel {
 
-std::string disassemble(const QelFile& f);
+// With offsets, each code line ends in a comment giving its byte offset.
+std::string disassemble(const QelFile& f, bool offsets = false);
 
 }  // namespace qel

@@ -45,11 +45,7 @@ void display_init() {
   // With a script the headless back-end takes its keys from the script alone.
   bool read_stdin = !input_script_active();
   const char* setting = std::getenv("QEL_DISPLAY");
-  std::string want = setting && *setting ? setting : "auto";
-  if (want != "auto" && want != "window" && want != "terminal" && want != "none") {
-    std::fprintf(stderr, "qelrun: QEL_DISPLAY=%s is not known; using auto\n", want.c_str());
-    want = "auto";
-  }
+  std::string want = setting && *setting ? setting : "auto";  // one of the four: checked before the run
   if (want == "window" && !try_window()) {
     std::fprintf(stderr, "qelrun: no window can be opened here; using auto\n");
     want = "auto";

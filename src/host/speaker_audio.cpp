@@ -3,6 +3,11 @@
 #include "pc/speaker.h"
 
 #if QEL_HAVE_SDL2
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "host/sdl_library.h"
 #endif
 
@@ -36,11 +41,27 @@ void fill_audio(void*, Uint8* stream, int bytes) {
   wave.fill(reinterpret_cast<int16_t*>(stream), bytes / 2, sample_rate, speaker_tone_hz(), 4000);
 }
 
-}  // namespace
+// Standard error goes to /dev/null while it lives.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2), close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) dup2(saved_, 2), close(saved_);
+  }
 
-bool speaker_audio_open() {
-  sdl = sdl_library();
-  if (!sdl) return false;
+ private:
+  int saved_;
+};
+
+bool open_device() {
+  QuietStandardError quiet;
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = 44100;
   want.format = AUDIO_S16SYS;
@@ -52,6 +73,16 @@ bool speaker_audio_open() {
   sample_rate = have.freq;
   sdl->PauseAudioDevice(device, 0);
   return true;
+}
+
+}  // namespace
+
+bool speaker_audio_open() {
+  sdl = sdl_library();
+  if (!sdl) return false;
+  if (open_device()) return true;
+  std::fprintf(stderr, "qelrun: no audio device; the PC speaker is silent\n");
+  return false;
 }
 
 void speaker_audio_close() {

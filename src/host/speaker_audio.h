@@ -14,8 +14,10 @@ struct SquareWave {
   void fill(int16_t* out, int count, int rate, uint32_t hz, int16_t amplitude);
 };
 
-// Starts and stops the speaker's audio (after SDL's audio is initialised);
-// false when there is no audio device.
+// Starts the speaker's audio through SDL (its audio subsystem started here);
+// false when there is no audio device, which is said once on standard
+// error.  What the audio library and ALSA print while they look for a
+// device is kept off the terminal.
 bool speaker_audio_open();
 void speaker_audio_close();
 

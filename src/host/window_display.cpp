@@ -6,12 +6,16 @@
 // host mouse the mouse hardware state.  Print Screen writes a screenshot
 // next to the program, Shift+Insert types the clipboard's text, closing
 // the window ends the run as a confirmed break.  The PC speaker plays
-// through SDL audio.
+// through SDL audio, opened when the program first sounds.  When the run
+// ends the window stays with the last screen until a key is pressed, if
+// someone is at the terminal (standard input is one).
 #include "host/display.h"
 
 #if QEL_HAVE_SDL2
 
 #include "host/sdl_library.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +26,10 @@
 #include "host/host_input.h"
 #include "host/key_codes.h"
 #include "host/screen_files.h"
+#include "host/settings.h"
 #include "host/speaker_audio.h"
 #include "pc/mouse_hardware.h"
+#include "pc/speaker.h"
 #include "pc/video_card.h"
 #include "pc/video_output.h"
 #include "startup/start_up.h"
@@ -33,6 +39,7 @@ namespace qel {
 namespace {
 
 const SdlLibrary* sdl;  // opened by make_window_display
+bool audio_open;        // the speaker's audio, opened when the program first sounds
 
 // SDL's scan codes (USB usage numbers) as the PC keyboard's.
 uint8_t pc_scan(SDL_Scancode s) {
@@ -147,10 +154,6 @@ SDL_Rect place_image(int w, int h, int fw, int fh, bool integer) {
   return r;
 }
 
-bool parse_size(const char* s, int* w, int* h) {
-  return s && std::sscanf(s, "%dx%d", w, h) == 2 && *w >= 64 && *h >= 48 && *w <= 16384 && *h <= 16384;
-}
-
 class WindowDisplay final : public Display {
  public:
   bool open() {
@@ -158,7 +161,7 @@ class WindowDisplay final : public Display {
     const char* scale = std::getenv("QEL_SCALE");
     integer_ = scale && std::strcmp(scale, "integer") == 0;
     int w = 960, h = 720;
-    if (!parse_size(std::getenv("QEL_WINDOW_SIZE"), &w, &h)) {
+    if (!parse_window_size(std::getenv("QEL_WINDOW_SIZE"), &w, &h)) {
       SDL_DisplayMode desktop;
       if (sdl->GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w >= 1400 && desktop.h >= 1080) w = 1280, h = 960;
     }
@@ -175,7 +178,7 @@ class WindowDisplay final : public Display {
     sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, integer_ ? "nearest" : "linear");
     sdl->StartTextInput();
     mouse_hardware().present = true;
-    if (sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) audio_ = speaker_audio_open();
+    on_first_sound([] { audio_open = speaker_audio_open(); });
     start_ms_ = sdl->GetTicks64();
     draw();
     return true;
@@ -201,10 +204,14 @@ class WindowDisplay final : public Display {
     refresh();
   }
 
+  // With someone at the terminal the window stays, showing the program's
+  // last screen, until a key is pressed in it or it is closed; a run
+  // started by a script closes it at once.
   void finish() override {
     if (!window_) return;
     draw();
-    if (audio_) speaker_audio_close();
+    if (audio_open) speaker_audio_close();
+    if (!closed_ && isatty(0)) hold_until_dismissed();
     sdl->DestroyTexture(texture_);
     sdl->DestroyRenderer(renderer_);
     sdl->DestroyWindow(window_);
@@ -244,9 +251,30 @@ class WindowDisplay final : public Display {
     sdl->ShowCursor(mouse_hardware().pointer_drawn ? SDL_DISABLE : SDL_ENABLE);
   }
 
+  void hold_until_dismissed() {
+    sdl->SetWindowTitle(window_, ("qelrun " + title_ + " (ended: press a key to close)").c_str());
+    SDL_Event e;
+    while (sdl->PollEvent(&e))  // keys typed during the run do not count
+      if (e.type == SDL_QUIT) return;
+    for (;;) {
+      uint64_t now = sdl->GetTicks64();
+      int wait = next_frame_ms_ > now ? int(next_frame_ms_ - now) : 0;
+      if (wait > 0 ? sdl->WaitEventTimeout(&e, wait) : sdl->PollEvent(&e)) {
+        if (e.type == SDL_QUIT) return;
+        if (e.type == SDL_KEYDOWN && !is_modifier(e.key.keysym.scancode)) return;
+        if (e.type == SDL_WINDOWEVENT) handle(e);
+      }
+      if (sdl->GetTicks64() >= next_frame_ms_) draw();  // the cursor still blinks
+    }
+  }
+  static bool is_modifier(SDL_Scancode s) {
+    return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_CAPSLOCK ||
+           s == SDL_SCANCODE_NUMLOCKCLEAR || s == SDL_SCANCODE_SCROLLLOCK || s == SDL_SCANCODE_MODE;
+  }
+
   void handle(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: host_request_close(); break;
+      case SDL_QUIT: closed_ = true; host_request_close(); break;
       case SDL_KEYDOWN: key_down(e.key); break;
       case SDL_KEYUP: host_shift_state(key_mods(e.key.keysym.mod), e.key.keysym.mod & KMOD_CAPS,
                                        e.key.keysym.mod & KMOD_NUM);
@@ -362,7 +390,7 @@ class WindowDisplay final : public Display {
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
   SDL_Rect target_{0, 0, 0, 0};
-  bool integer_ = false, full_screen_ = false, audio_ = false;
+  bool integer_ = false, full_screen_ = false, closed_ = false;
   uint64_t start_ms_ = 0, next_frame_ms_ = 0;
   uint8_t text_scan_ = 0;
   bool skip_text_ = false;

@@ -64,7 +64,7 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
   for (auto& h : t) h = table_entry<op_invalid>();
 #define HOT(handler) handler
 #define HOT_MEM(handler) Planar ? handler##_planar : handler
-#define X(num, name, ops, kind, cls, ck, handler) t[num] = table_entry<handler>();
+#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) t[num] = table_entry<handler>();
 #include "machine/opcodes.def"
 #undef X
 #undef HOT_MEM

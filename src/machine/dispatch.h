@@ -49,7 +49,7 @@ void run_instructions(uint16_t seg, uint16_t offset);
 #define QEL_DECLARE_HOT(tag, handler) QEL_DECLARE_##tag(handler)
 #define QEL_DECLARE_PLAIN(handler) void handler();
 #define QEL_DECLARE(...) QEL_PICK_THIRD(__VA_ARGS__, QEL_DECLARE_HOT, QEL_DECLARE_PLAIN, )(__VA_ARGS__)
-#define X(num, name, ops, kind, cls, ck, handler) QEL_DECLARE(handler)
+#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) QEL_DECLARE(handler)
 #include "machine/opcodes.def"
 #undef X
 #undef QEL_DECLARE

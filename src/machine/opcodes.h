@@ -33,11 +33,58 @@ constexpr bool is_case_constant(uint8_t kind) { return kind >= CK_CONST_BASE - 4
 // the screen opcodes are also names of routines, hence the scope.)
 struct Op {
   enum : uint16_t {
-#define X(num, name, ops, kind, cls, ck, handler) name = num,
+#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) name = num,
 #include "machine/opcodes.def"
 #undef X
   };
 };
+
+// The families of opcodes, in the order the reference lists them.
+#define QEL_OPCODE_GROUPS(G)                                                              \
+  G(program, "Program and process")                                                       \
+  G(dispatch, "Dispatch and statement hooks")                                             \
+  G(errors, "Errors, traps and break")                                                    \
+  G(control, "Control flow")                                                              \
+  G(procedures, "Procedures and functions")                                               \
+  G(data, "DATA and READ")                                                                \
+  G(utility, "Machine utilities")                                                         \
+  G(scalars, "Scalar variables and references")                                           \
+  G(arrays, "Arrays")                                                                     \
+  G(strings, "Strings")                                                                   \
+  G(records, "Records")                                                                   \
+  G(reals, "Real arithmetic")                                                             \
+  G(functions, "Mathematical functions")                                                  \
+  G(conversion, "Numbers as text")                                                        \
+  G(integers, "Integer, logical and bit operations")                                      \
+  G(modes, "Display adapter and modes")                                                   \
+  G(text, "Text output")                                                                  \
+  G(drawing, "Drawing")                                                                   \
+  G(fills, "Fills, patterns and polygons")                                                \
+  G(mouse, "Mouse")                                                                       \
+  G(images, "Bit images")                                                                 \
+  G(turtle, "Turtle graphics")                                                            \
+  G(windows, "Windows and events")                                                        \
+  G(alert, "Alert box")                                                                   \
+  G(fileselect, "File selector")                                                          \
+  G(menus, "Menus")                                                                       \
+  G(channels, "File channels")                                                            \
+  G(directories, "Disks and directories")                                                 \
+  G(printer, "Printer and serial ports")                                                  \
+  G(keyboard, "Keyboard and line input")                                                  \
+  G(system, "Other programs, date, time and DOS memory")                                \
+  G(recordfiles, "Random-access records and block files")                                 \
+  G(machine, "Registers, ports, interrupts and memory")                                   \
+  G(sound, "Sound and delays")                                                            \
+  G(store, "Expanded-memory store")                                                       \
+  G(matrix, "Matrices")
+
+enum class OpGroup : uint8_t {
+#define QEL_GROUP_ENUM(id, title) id,
+  QEL_OPCODE_GROUPS(QEL_GROUP_ENUM)
+#undef QEL_GROUP_ENUM
+  count
+};
+const char* group_title(OpGroup g);
 
 struct OpInfo {
   const char* name;
@@ -45,9 +92,32 @@ struct OpInfo {
   int16_t link_kind;
   uint8_t link_class;
   uint8_t case_kind;
+  OpGroup group;
+  const char* synopsis;  // "OPERANDS ( BEFORE -- AFTER ) what it does" (opcodes.def)
+  bool built;            // has a handler (not `unbuilt`)
 };
 
 extern const OpInfo op_info[kOpcodeCount];
+
+// A synopsis taken apart: "OPERANDS ( BEFORE -- AFTER ) TEXT".
+struct Synopsis {
+  std::string_view operands, before, after, text;
+  bool effect_known = true;  // false for "( ? )"
+};
+Synopsis split_synopsis(const char* synopsis);
+
+// One inline operand of an opcode, as its synopsis names it.
+struct OperandSpec {
+  enum Kind : uint8_t { variable, table, jump, link, word, long_word, real, text } kind;
+  char letter;             // variable, table: the table letter 'A'..'V'
+  std::string_view name;   // as written in the synopsis
+  int words() const { return kind == variable || kind == long_word ? 2 : kind == real ? 4 : kind == text ? 0 : 1; }
+  // Filled in by the link pass: the assembler writes 0 when the source leaves it out.
+  bool linked() const { return kind == jump || kind == link; }
+};
+// The operands of opcode `op` in order; a counted block comes last.
+int operand_specs(int op, OperandSpec* out, int max);
+constexpr int kMaxOperandSpecs = 8;
 
 // Number of 16-bit words an instruction occupies after its opcode word,
 // given the first words that follow it.  `first` and `third` are the

@@ -24,13 +24,6 @@ uint16_t hooked_seg, hooked_offset;         // where the procedure hook was call
 std::FILE* trace_file;
 bool trace_checked;
 
-int module_number(uint16_t seg) {
-  int n = 1;
-  for (Module m = first_module(); m; m = m.next(), n++)
-    if (m.code_seg() == seg) return n;
-  return 0;
-}
-
 void set_hook_bit() { pending_events = uint8_t(pending_events | EV_STATEMENT_HOOK); }
 void clear_hook_bit() { pending_events = uint8_t(pending_events & ~EV_STATEMENT_HOOK); }
 

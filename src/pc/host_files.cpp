@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -37,15 +38,21 @@ std::FILE* open_program(const std::string& dos_name) {
 
 }  // namespace
 
-bool read_program_file(const std::string& name, std::vector<uint8_t>* out, size_t limit) {
+bool read_program_file(const std::string& name, std::vector<uint8_t>* out, size_t limit, int* error) {
+  errno = 0;
   std::FILE* f = open_program(name);
-  if (!f) return false;
+  if (!f) {
+    if (error) *error = errno ? errno : ENOENT;
+    return false;
+  }
   uint8_t buf[65536];
   size_t n;
   while (out->size() < limit && (n = std::fread(buf, 1, std::min(sizeof buf, limit - out->size()), f)) > 0)
     out->insert(out->end(), buf, buf + n);
+  bool failed = std::ferror(f);  // a directory, say
+  if (failed && error) *error = errno ? errno : EIO;
   std::fclose(f);
-  return true;
+  return !failed;
 }
 
 

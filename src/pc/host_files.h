@@ -11,7 +11,9 @@ namespace qel {
 
 // Reads a program file, or its first `limit` bytes, into memory.  DOS and
 // host separators both work in the name; a name whose case does not match
-// on the host is found case-insensitively in its directory.
-bool read_program_file(const std::string& name, std::vector<uint8_t>* out, size_t limit = SIZE_MAX);
+// on the host is found case-insensitively in its directory.  On failure
+// *error (when given) is the reason, an errno value.
+bool read_program_file(const std::string& name, std::vector<uint8_t>* out, size_t limit = SIZE_MAX,
+                       int* error = nullptr);
 
 }  // namespace qel

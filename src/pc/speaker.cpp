@@ -26,9 +26,16 @@ uint8_t port61 = 0;
 bool refresh_toggle = false;
 std::atomic<uint32_t> tone{0};
 
+void (*first_sound)() = nullptr;
+
 void update_tone() {
   bool sounding = (port61 & 3) == 3 && (ch2.mode == 2 || ch2.mode == 3);
   tone.store(sounding ? kPitClock / ch2.reload : 0, std::memory_order_relaxed);
+  if (sounding && first_sound) {
+    void (*call)() = first_sound;
+    first_sound = nullptr;
+    call();
+  }
 }
 
 // The counter as it stands now, from the time since it was loaded.
@@ -109,6 +116,7 @@ void speaker_init() {
 }
 
 uint32_t speaker_tone_hz() { return tone.load(std::memory_order_relaxed); }
+void on_first_sound(void (*callback)()) { first_sound = callback; }
 uint32_t pit2_reload() { return ch2.reload; }
 uint8_t pit2_mode() { return ch2.mode; }
 

@@ -19,6 +19,10 @@ void speaker_init();
 // from the audio thread.
 uint32_t speaker_tone_hz();
 
+// Calls `callback` once, the next time the speaker starts to sound (the
+// window opens the host's audio only for a program that makes a sound).
+void on_first_sound(void (*callback)());
+
 // Channel 2's reload value (1 to 65536) and mode, for tests and the audio.
 uint32_t pit2_reload();
 uint8_t pit2_mode();

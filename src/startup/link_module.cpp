@@ -504,6 +504,28 @@ class LinkWalk {
 
 }  // namespace
 
+const char* link_error_text(int code) {
+  switch (code) {
+    case 1: return "ELSE or ELSEIF out of place, or an IF with ELSE left open";
+    case 2: return "IF without ENDIF, or ENDIF without IF";
+    case 3: return "CASE, CASE ELSE or END SELECT out of place";
+    case 4: return "SELECT CASE without END SELECT";
+    case 5: return "NEXT left open";
+    case 6: return "FOR without NEXT";
+    case 9: return "WHILE without WEND, or WEND without WHILE";
+    case 11: return "UNTIL left open";
+    case 12: return "REPEAT without UNTIL, or UNTIL without REPEAT";
+    case 13: return "EXIT outside a loop";
+    case 14: return "NEXT of another FOR";
+    case 15: return "procedure without END PROC, or END PROC outside a procedure";
+    case 17: return "procedure, function or label defined twice, or beyond its table";
+    case 18: return "a block left open (DO without LOOP, END FUNCTION outside a function, ...)";
+    case 19: return "function RETURN outside its function";
+    case 20: return "function without END FUNCTION";
+    default: return "broken block structure";
+  }
+}
+
 LinkResult link_module(uint16_t code_seg, uint16_t code_length) {
   LinkWalk walk(code_seg, code_length);
   try {

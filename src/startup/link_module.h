@@ -14,7 +14,11 @@ extern uint16_t link_scratch_seg;
 struct LinkResult {
   int code = 0;           // 0, or the link error code
   uint16_t position = 0;  // where it failed: the instruction, or the open construct it reports
+  int module = 0;         // link_program: the module, 1 for the main program
 };
+
+// What a link error code says about the code, for the diagnostics.
+const char* link_error_text(int code);
 
 // Walks the code from its first instruction to its END word (at
 // code_length), filling in jump targets, entries of tables M, T, U and V,

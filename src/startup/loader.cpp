@@ -1,5 +1,6 @@
 // Reading a program file into modules in emulated memory.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "machine/far_memory.h"
 #include "pc/host_files.h"
 #include "startup/clear_variables.h"
+#include "startup/diagnostics.h"
 #include "startup/modules.h"
 #include "startup/program_image.h"
 #include "startup/start_up.h"
@@ -54,17 +56,23 @@ void install_module(Module m, const ModuleImage& image) {
 }  // namespace
 
 LoadFailure read_program_image(ProgramImage* image) {
-  std::vector<uint8_t> file;
-  if (!read_program_file(default_extension(program_name, ".QEL"), &file)) return kLoadCannotOpen;
-  *image = parse_program(file);
+  std::vector<uint8_t> bytes;
+  std::string file = default_extension(program_name, ".QEL");
+  int error = 0;
+  if (!read_program_file(file, &bytes, SIZE_MAX, &error)) {
+    report_unreadable(file, error);
+    return kLoadCannotOpen;
+  }
+  *image = parse_program(bytes);
   switch (image->status) {
     case ImageStatus::bad_header:
+      report_bad_header(file);
       return kLoadBadHeader;
     case ImageStatus::bad_code:
-      std::fprintf(stderr, "qelrun: %s\n", image->problem.c_str());
+      report_bad_code(file, image->problem);
       return kLoadBadCode;
     case ImageStatus::bad_table_tag:  // silent on standard output
-      std::fprintf(stderr, "qelrun: %s\n", image->problem.c_str());
+      report_bad_code(file, image->problem);
       exit_runtime(-2);
     case ImageStatus::ok:
       break;

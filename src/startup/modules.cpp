@@ -12,4 +12,11 @@ Module module_of_code(uint16_t seg) {
   return Module{0};
 }
 
+int module_number(uint16_t seg) {
+  int n = 1;
+  for (Module m = first_module(); m; m = m.next(), n++)
+    if (m.code_seg() == seg) return n;
+  return 0;
+}
+
 }  // namespace qel

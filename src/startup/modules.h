@@ -40,5 +40,7 @@ struct Module {
 Module first_module();
 // The module whose code block is seg, or a null module.
 Module module_of_code(uint16_t seg);
+// Its number in the list, 1 for the main program; 0 for no module.
+int module_number(uint16_t seg);
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "startup/clear_variables.h"
+#include "startup/diagnostics.h"
 #include "startup/program_image.h"
 #include "startup/start_up.h"
 #include "values/string_heap.h"
@@ -15,7 +16,11 @@ namespace {
 // The code is linked again here, so that a link failure is an error the
 // program can trap; the run itself starts afresh from the outer loop.
 void op_restart() {
-  if (link_program() != 0) raise(kErrLoadError);
+  LinkResult failure;
+  if (link_program(&failure) != 0) {
+    report_link_failure(failure);
+    raise(kErrLoadError);
+  }
   throw RestartProgram{};
 }
 

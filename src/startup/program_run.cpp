@@ -1,10 +1,9 @@
 // Linking the loaded program and running it.
-#include <cstdio>
-
 #include "machine/data_chain.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "startup/clear_variables.h"
+#include "startup/diagnostics.h"
 #include "startup/link_module.h"
 #include "startup/modules.h"
 #include "startup/start_up.h"
@@ -13,17 +12,7 @@
 
 namespace qel {
 
-namespace {
-
-int module_number(Module m) {
-  int n = 1;
-  for (Module k = first_module(); k && k.at != m.at; k = k.next()) n++;
-  return n;
-}
-
-}  // namespace
-
-int link_program() {
+int link_program(LinkResult* failure) {
   if (!link_scratch_seg) raise(kErrOutOfMemory);
   size_symbol_tables();
   empty_data_chain();
@@ -36,9 +25,8 @@ int link_program() {
     poke16(m.code_seg(), m.code_length(), executable_word(Op::OP_END));
     LinkResult r = link_module(m.code_seg(), m.code_length());
     if (r.code) {
-      // The program is not run; say why, since nothing else would.
-      std::fflush(stdout);
-      std::fprintf(stderr, "qelrun: link error %d in module %d at offset %u\n", r.code, module_number(m), r.position);
+      r.module = module_number(m.code_seg());
+      if (failure) *failure = r;
       return r.code;
     }
   }
@@ -46,7 +34,11 @@ int link_program() {
 }
 
 int link_and_run() {
-  if (int result = link_program()) return result;
+  LinkResult failure;
+  if (int result = link_program(&failure)) {
+    report_link_failure(failure);  // the program is not run: say why, since nothing else would
+    return result;
+  }
   clear_variables();
   Module main = first_module();
   if (main.code_length()) run_program(main.code_seg(), 0);

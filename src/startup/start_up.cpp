@@ -22,6 +22,7 @@
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "screen/screen_mode.h"
+#include "startup/diagnostics.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
 #include "startup/symbol_tables.h"
@@ -90,6 +91,7 @@ namespace {
       std::snprintf(number, sizeof number, "Error #%d", code);
       print(number);
     }
+    report_run_error(code);
   }
   exit_runtime(code);
 }
@@ -100,9 +102,14 @@ void load_or_report() {
   if (saved_argc > 1) {
     saved_argc = 0;
     program_name = saved_argv[1];
-    std::vector<uint8_t> file;
-    if (!read_program_file(default_extension(program_name, ".QEL"), &file, 199) || !quick_header_test(file)) {
+    std::string file = default_extension(program_name, ".QEL");
+    std::vector<uint8_t> first_line;
+    int error = 0;
+    bool readable = read_program_file(file, &first_line, 199, &error);
+    if (!readable || !quick_header_test(first_line)) {
       print("No QEL-BASIC-Program\n");
+      if (readable) report_not_a_program(file);
+      else report_unreadable(file, error);
       exit_runtime(-1);
     }
     LoadFailure failure = load_program_file();

@@ -48,9 +48,10 @@ LoadFailure load_program_file();
 // Releases the loaded program: variables, symbol-table sizes, modules.
 void release_program();
 
+struct LinkResult;
 // Sizes the tables, clears M, T, U, V and the DATA chain, links every
-// module; 0 or the first link error.
-int link_program();
+// module; 0 or the first link error (with its place in *failure).
+int link_program(LinkResult* failure = nullptr);
 
 // Links and, if that succeeded, runs the main module; 0 or the link error.
 int link_and_run();

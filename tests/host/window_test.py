@@ -13,7 +13,16 @@
            codes: typed text with its scan codes, function and cursor keys,
            Shift, Ctrl and Alt; holding Left Shift, Ctrl and Alt asks
            "Stop ?", and Enter stops the run.
-Skipped (exit code 77) when Xvfb is missing."""
+  sound:   on this machine, which has no sound device, a program that
+           sounds the speaker gets at most one line on standard error about
+           it and none of the audio library's own; one that never sounds
+           gets none, for audio is opened only when a program first sounds.
+  hold:    a program that ends at once: without a terminal on standard
+           input its window closes at once; run from a terminal (a tmux
+           pane) the window stays with the last screen and a title saying
+           the program has ended, until a key is pressed in it.
+Skipped (exit code 77) when Xvfb is missing; the terminal half of hold when
+tmux is."""
 import argparse, os, shutil, struct, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -147,7 +156,8 @@ children = []
 
 def run_window(qelrun, program, display, work, **env_extra):
     env = dict(os.environ, DISPLAY=display, QEL_DISPLAY='window', SDL_AUDIODRIVER='dummy',
-               SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK, **env_extra)
+               SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK)
+    env.update(env_extra)
     p = subprocess.Popen([qelrun, program], cwd=work, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     children.append(p)
@@ -197,6 +207,60 @@ def test_typing(qelrun, qelasm, display, work):
         ok = False
     return ok
 
+def test_sound(qelrun, qelasm, display, work):
+    ok = True
+    for name, most in (('beep', 1), ('ends_at_once', 0)):
+        p = run_window(qelrun, assemble(qelasm, name, work), display, work, SDL_AUDIODRIVER='alsa')
+        code, out, err = finish(p, 20)
+        lines = err.decode(errors='replace').splitlines()
+        if code != 0 or len(lines) > most or any('qelrun:' not in l for l in lines):
+            print('sound: %s gave exit code %s and on standard error %r' % (name, code, lines))
+            ok = False
+    return ok
+
+YELLOW = (255, 255, 85)
+
+def test_hold(qelrun, qelasm, display, work):
+    program = assemble(qelasm, 'ends_at_once', work)
+    code, out, err = finish(run_window(qelrun, program, display, work), 15)
+    if code != 0:
+        print('hold: without a terminal the run gave %s, %r, expected 0 at once\n%s' % (code, out, err.decode()))
+        return False
+    if not shutil.which('tmux'):
+        print('hold: tmux is not installed; the terminal half is skipped')
+        return True
+    socket, done = 'qelhold%d' % os.getpid(), os.path.join(work, 'hold-exit')
+    env = ' '.join('%s=%s' % kv for kv in dict(DISPLAY=display, QEL_DISPLAY='window', SDL_AUDIODRIVER='dummy',
+                                                 SDL_RENDER_DRIVER='software', **NO_LEAK_CHECK).items())
+    script = os.path.join(work, 'hold.sh')
+    open(script, 'w').write('env %s %s %s > /dev/null; echo $? > %s; sleep 60\n' % (env, qelrun, program, done))
+    tmux = ['tmux', '-L', socket, '-f', '/dev/null']
+    subprocess.run(tmux + ['new-session', '-d', '-s', 'hold', '-x', '80', '-y', '25', 'sh ' + script],
+                   capture_output=True, timeout=20)
+    xd = x11.Display(display)
+    try:
+        w = wait_for_window(xd, 'qelrun ')
+        deadline = time.time() + 20
+        while w and '(ended' not in xd.title(w) and time.time() < deadline:
+            time.sleep(0.05)
+        title = xd.title(w) if w else ''
+        time.sleep(1.0)
+        cap = xd.capture(w) if w else None
+        held = not os.path.exists(done)
+        shown = bool(cap) and any(YELLOW in row for row in cap[2])
+        if w: x11.press_keys(xd, w, ['space'])
+        deadline = time.time() + 20
+        while not (os.path.exists(done) and open(done).read().endswith('\n')) and time.time() < deadline:
+            time.sleep(0.05)
+        code = open(done).read().strip() if os.path.exists(done) else None
+    finally:
+        xd.close()
+        subprocess.run(tmux + ['kill-server'], capture_output=True, timeout=20)
+    if not (title.startswith('qelrun ') and 'ended' in title and held and shown and code == '0'):
+        print('hold: title %r, held %s, last screen shown %s, exit code after a key %s' % (title, held, shown, code))
+        return False
+    return True
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--qelrun', required=True)
@@ -209,7 +273,9 @@ def main():
         with tempfile.TemporaryDirectory() as work:
             results = [test_picture(a.qelrun, a.qelasm, display, work),
                        test_keys(a.qelrun, a.qelasm, display, work),
-                       test_typing(a.qelrun, a.qelasm, display, work)]
+                       test_typing(a.qelrun, a.qelasm, display, work),
+                       test_sound(a.qelrun, a.qelasm, display, work),
+                       test_hold(a.qelrun, a.qelasm, display, work)]
     except Skip as s:
         print(s); return 77
     finally:

@@ -83,6 +83,15 @@ class Display:
                     _x.XFree(children)
         return None
 
+    def title(self, window):
+        """The window's title."""
+        name = ctypes.c_char_p()
+        if not _x.XFetchName(self.d, window, ctypes.byref(name)) or not name.value:
+            return ''
+        t = name.value.decode('latin-1')
+        _x.XFree(name)
+        return t
+
     def capture(self, window):
         """(width, height, rows of (r, g, b)) of the window's contents."""
         a = XWindowAttributes()

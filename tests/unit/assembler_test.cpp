@@ -5,6 +5,7 @@
 #include "disassembler.h"
 #include "machine/opcodes.h"
 #include "qel_file.h"
+#include "startup/program_file.h"
 
 namespace qel {
 namespace {
@@ -69,7 +70,7 @@ TEST(Assembler, ErrorsNameTheLine) {
     const char* message;
   } cases[] = {
       {"OP_END\nOP_NOPE\n", "t.qas:2: unknown mnemonic OP_NOPE"},
-      {"OP_PUSH_INT 1\n", "t.qas:1: OP_PUSH_INT takes 2 operand words, got 1"},
+      {"OP_PUSH_INT 1\n", "t.qas:1: OP_PUSH_INT takes 2 operand words (long), got 1"},
       {"OP_PUSH_WORD 70000\n", "t.qas:1: word out of range: 70000"},
       {"PrintLiteral 5\n", "t.qas:1: expected a quoted text, got '5'"},
       {"\n\nPrintLiteral \"abc\n", "t.qas:3: unterminated text"},
@@ -80,6 +81,69 @@ TEST(Assembler, ErrorsNameTheLine) {
       {".statements 1\n.entry 0 00 00 00 00\n", "t.qas: module 1 has 1 .entry lines, .statements asks for 2"},
   };
   for (const Case& c : cases) EXPECT_EQ(assemble_error(c.source), c.message) << c.source;
+}
+
+// Names stand for table offsets where the opcode takes an element of their
+// table; a variable's name gives both of its words.
+TEST(Assembler, NamesForTableElements) {
+  struct Case {
+    const char* source;
+    std::vector<uint8_t> code;
+  } cases[] = {
+      {".var B a b\nOP_LOAD_INT_VAR b\n", words({89, 4, 0})},
+      {".var A x y\nOP_COPY_REAL_VAR y x\n", words({213, 8, 0, 0, 0})},
+      {".var D w\nOP_STORE_LIT_WORD_VAR 7 w\n", words({220, 7, 0, 0})},
+      {".var I flags\nOP_LOAD_FLAG_ELEM flags\n", words({364, 0})},
+      {".proc first second\nOP_CALL second 0\n", words({570, 4, 0})},
+      {"OP_CALL later 2\n.proc earlier later\n", words({570, 4, 2})},  // names may be used before they are declared
+      {".label here there\nOP_GOTO there\nOP_RESUME_LABEL here\n", words({999, 16, 1006, 0})},
+      {".var B n\nOP_FOR_INT n\n", words({245, 0, 0, 0})},    // the link pass's words may be left out
+      {".var B n\nOP_FOR_INT 0 0 0\n", words({245, 0, 0, 0})},  // or written as numbers
+      {".const TEN 10\nOP_PUSH_WORD TEN\nOP_PUSH_INT long(TEN)\n", words({16, 10, 4, 10, 0})},
+      {"OP_DATA \"1\"\n", words({666, 0, 0, 1, '1'})},
+  };
+  for (const Case& c : cases) {
+    QelFile f = assemble_ok(c.source);
+    ASSERT_EQ(f.modules.size(), 1u) << c.source;
+    EXPECT_EQ(f.modules[0].code, c.code) << c.source;
+  }
+}
+
+TEST(Assembler, TablesHoldTheirNames) {
+  QelFile f = assemble_ok(".var B a b c\n.var L names$\n.proc p\n.table B 5\n");
+  EXPECT_EQ(f.tables[TABLE_B].count, 5);  // .table may give more
+  EXPECT_EQ(f.tables[TABLE_L].count, 1);
+  EXPECT_EQ(f.tables[TABLE_M].count, 1);
+  EXPECT_EQ(assemble_error(".table B 1\n.var B a b\n"), "t.qas: .table B gives 1 elements for 2 names");
+}
+
+TEST(Assembler, MisusedNamesNameTheLine) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {".var B count\nOP_INC_INT_VAR cuont\n", "t.qas:2: unknown name cuont"},
+      {".var A x\nOP_LOAD_INT_VAR x\n", "t.qas:2: x is in table A; OP_LOAD_INT_VAR takes var.B there"},
+      {".var B n\nOP_CALL n 0\n", "t.qas:2: n is in table B; OP_CALL takes M there"},
+      {".var B n\n.proc n\n", "t.qas:2: n declared twice"},
+      {".var W n\n", "t.qas:1: .var: table letter A to V expected"},
+      {".var B 9lives\n", "t.qas:1: '9lives' is not a name"},
+      {"OP_PUSH_INT\n", "t.qas:1: OP_PUSH_INT takes 2 operand words (long), got 0"},
+      {".var B n\nOP_STORE_LIT_INT_VAR n\n", "t.qas:2: OP_STORE_LIT_INT_VAR takes 4 operand words (long var.B), got 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(assemble_error(c.source), c.message) << c.source;
+}
+
+TEST(Assembler, PositionsGiveTheSourceLineOfEachInstruction) {
+  QelFile f;
+  std::string error;
+  AssemblyInfo info;
+  ASSERT_TRUE(assemble("; a comment\nOP_STATEMENT\nOP_PUSH_INT long(1)\n.module PS\n  OP_DROP\n", "t", &f, &error, &info));
+  ASSERT_EQ(info.positions.size(), 3u);
+  EXPECT_EQ(source_line(info.positions, 1, 0), 2);
+  EXPECT_EQ(source_line(info.positions, 1, 4), 3);  // inside the instruction at 2
+  EXPECT_EQ(source_line(info.positions, 2, 0), 5);
+  EXPECT_EQ(source_line(info.positions, 3, 0), 0);
 }
 
 // Every opcode is known to both tools by its name.
