@@ -240,6 +240,7 @@ def sweep(t, qelasm, qelrun):
     around), or, when the program arms an error trap, however the trap goes
     on; never with a crash, a hang or a sanitizer report.  The last run is the normal one and must pass."""
     traps = 'OP_SET_HANDLER_ERROR' in t.text
+    if t.end_by_signals: expect_end_by(t, t.end_by_signals[0])
     for n in range(1, 10000):
         o = run(t, qelasm, qelrun, {'QEL_FAIL_ALLOC': str(n)})
         if o is None:
@@ -274,9 +275,12 @@ def main():
     o = run(t, a.qelasm, a.qelrun)
     return 0 if o and check(t, o) else 1
 
+def expect_end_by(t, name):
+    """The test as a run that the signal NAME ends."""
+    t.signals, t.exit_code, t.stderr_parts = [(0.5, name)], 128 + getattr(signal, 'SIG' + name), ['ended by SIG' + name]
+
 def end_by_signal(t, name, qelasm, qelrun):
-    number = getattr(signal, 'SIG' + name)
-    t.signals, t.exit_code, t.stderr_parts = [(0.5, name)], 128 + number, ['ended by SIG' + name]
+    expect_end_by(t, name)
     o = run(t, qelasm, qelrun)
     if o and check(t, o): return True
     print('(ended by SIG%s)' % name)
