@@ -268,11 +268,13 @@ class Nested {
   x86emu_t* emu_;
 };
 
-// Runs until CS:IP reaches the return sentinel, in slices.
+// Runs until CS:IP reaches the return sentinel, in slices.  A slice goes
+// on across the stubs the code reaches, so that code calling services
+// again and again still comes to the host's turn.
 void run(x86emu_t* emu) {
   Level& level = levels[nesting - 1];
+  emu->max_instr = emu->x86.R_TSC + slice_instructions;
   for (;;) {
-    emu->max_instr = emu->x86.R_TSC + slice_instructions;
     x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
     if (level.error) std::rethrow_exception(std::exchange(level.error, nullptr));
     FarPtr at = here(emu);
@@ -292,6 +294,7 @@ void run(x86emu_t* emu) {
       if (!interrupts) fault("HLT with interrupts off", here(emu));
     }
     if (cpu_host_turn) cpu_host_turn(interrupts);
+    emu->max_instr = emu->x86.R_TSC + slice_instructions;
   }
 }
 
