@@ -1,24 +1,13 @@
 // Times the string heap's common paths: making a temporary and handing it
 // to a variable, copying between variables, and compacting a full heap.
 //   string_heap_bench            (build with: cmake --build . --target benchmarks)
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "machine/far_memory.h"
 #include "pc/pc_boot.h"
 #include "values/string_heap.h"
-
-namespace {
-
-template <typename F> double nanoseconds_each(int n, F f) {
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; i++) f(i);
-  std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - start;
-  return d.count() / n;
-}
-
-}  // namespace
+#include "timing.h"
 
 int main() {
   using namespace qel;

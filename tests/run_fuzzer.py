@@ -35,6 +35,7 @@ def main():
         r = subprocess.run([a.fuzzer, corpus, '-max_total_time=%d' % a.seconds, '-print_final_stats=1',
                             '-artifact_prefix=' + artifacts, '-max_len=70000', '-rss_limit_mb=4096'] + mode)
         found = glob.glob(artifacts + '*')
+        slow = []
         if a.fork:
             slow = [f for f in found if os.path.basename(f).startswith(('timeout-', 'oom-', 'slow-unit-'))]
             for f in slow:
@@ -44,7 +45,8 @@ def main():
             os.makedirs(a.crashes, exist_ok=True)
             shutil.copy(f, a.crashes)
             print('new crash input saved as', os.path.join(a.crashes, os.path.basename(f)))
-        return 1 if r.returncode != 0 or found else 0
+        # A fork run that met only slow inputs still ends with their exit code.
+        return 1 if found or (r.returncode != 0 and not slow) else 0
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -5,6 +5,7 @@ compares standard output and exit code with what its comments expect.
 Directives, each in a comment line of its own:
   ; expect: TEXT        a line of standard output (TEXT and a line end)
   ; expect-end: TEXT    the last output, with no line end after it
+  ; expect-match: REGEX a line of standard output that REGEX matches whole
   ; exit: N             the exit code (default 0)
   ; stderr: TEXT        standard error must contain TEXT
   ; args: A B ...       arguments after the program name
@@ -38,10 +39,12 @@ Directives, each in a comment line of its own:
                         start: each must end the run with exit code 128 +
                         the signal's number, "ended by SIGNAME" on standard
                         error, and pass the file checks
-  ; check-count: PATH   after the run the file holds the lines 1, 2, ... N
-                        (CR LF each) and N is the last line of standard
-                        output (the program writes each number to both;
-                        with pipe-head only the lines are checked)
+  ; host-clock-kept     the host's clock is where it was (the program may set
+                        its own date and time)
+  ; no-child-processes  the run may start no host process: one that tries
+                        is killed (SIGSYS, exit code -31; Linux on x86-64)
+  ; assemble: PATH FILE.qas  a program file assembled from FILE (relative to
+                        the test's folder) before the run
   ; file: PATH TEXT      a file made before the run (escapes as in Python;
                         directories on the way are made too)
   ; fill: PATH N        a file of N bytes "x" made before the run
@@ -50,22 +53,73 @@ Directives, each in a comment line of its own:
                         (set after all fixtures are made)
   ; symlink: PATH TARGET  a symbolic link made before the run
   ; check-file: PATH TEXT  after the run the file holds exactly TEXT
+  ; check-file-as: PATH FILE  after the run the file holds exactly what FILE
+                        (relative to the test's folder) holds
   ; check-size: PATH N  after the run the file holds N bytes
   ; no-file: PATH       after the run the path does not exist
+  ; check-count: PATH   after the run the file holds the lines 1, 2, ... N
+                        (CR LF each) and N is the last line of standard
+                        output (the program writes each number to both;
+                        with pipe-head only the lines are checked)
   ; sweep-ending: N TEXT  with --alloc-sweep, a run may also end with exit
                         code N and standard output ending in TEXT
+  ; second-run          the program runs once more in the same directory
+                        with the same settings; the expect, expect-end,
+                        expect-match, exit and stderr directives after this
+                        line are that run's (the file checks come after both)
 With --alloc-sweep the test is run again and again with the 1st, 2nd, 3rd,
 ... allocation from DOS refused (QEL_FAIL_ALLOC), until a run never comes
 to the refused one; see sweep() for what each run must do.
 
 In env values, file paths and link targets, {dir} is the run's directory
 (the current directory of the run, which is drive C: unless QEL_DRIVE_C
-says otherwise).
+says otherwise) and {state} the machine-state directory of the run's
+expanded memory (QEL_STATE_DIR), which lies outside every drive.
 With QEL_UPDATE_EXPECTED=1 in the environment, the screen files of a run are
 written to FILE instead of compared.
 """
-import argparse, os, re, shutil, signal, subprocess, sys, tempfile, time
+import argparse, ctypes, os, platform, re, shutil, signal, struct, subprocess, sys, tempfile, time
 from png_pixels import read_png
+
+def forbid_child_processes():
+    """A seccomp filter, set in the child before it runs qelrun: fork, vfork
+    and a clone that makes a new process (one that shares no memory, or
+    one that shares it until it runs another program, as posix_spawn and
+    system do) kill the process; clone3 is refused, so that the C library
+    falls back to clone.  Threads, helpers that share the memory (the
+    sanitizers' own) and exec stay allowed."""
+    if platform.system() != 'Linux' or platform.machine() != 'x86_64':
+        return
+    ld_w_abs, jeq, jset, ret = 0x20, 0x15, 0x45, 0x06
+    kill, allow, enosys = 0x80000000, 0x7fff0000, 0x00050000 | 38
+    fork, vfork, clone, clone3 = 57, 58, 56, 435
+    clone_thread, clone_vfork, clone_vm = 0x10000, 0x4000, 0x100
+    prog = [
+        (ld_w_abs, 0, 0, 4),                 # 0: the architecture
+        (jeq, 1, 0, 0xC000003E),             # 1: x86-64 on to 3
+        (ret, 0, 0, allow),                  # 2
+        (ld_w_abs, 0, 0, 0),                 # 3: the system call's number
+        (jeq, 9, 0, fork),                   # 4: to 14
+        (jeq, 8, 0, vfork),                  # 5: to 14
+        (jeq, 2, 0, clone3),                 # 6: to 9
+        (jeq, 2, 0, clone),                  # 7: to 10
+        (ret, 0, 0, allow),                  # 8
+        (ret, 0, 0, enosys),                 # 9
+        (ld_w_abs, 0, 0, 16),                # 10: clone's flags
+        (jset, 3, 0, clone_thread),          # 11: a thread: to 15
+        (jset, 1, 0, clone_vfork),           # 12: to 14
+        (jset, 1, 0, clone_vm),              # 13: a helper in the same memory: to 15
+        (ret, 0, 0, kill),                   # 14
+        (ret, 0, 0, allow),                  # 15
+    ]
+    code = b''.join(struct.pack('HBBI', *insn) for insn in prog)
+    buf = ctypes.create_string_buffer(code)
+    fprog = struct.pack('HxxxxxxP', len(prog), ctypes.addressof(buf))
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl.argtypes = [ctypes.c_int] + [ctypes.c_ulong] * 4
+    fbuf = ctypes.create_string_buffer(fprog)
+    if libc.prctl(38, 1, 0, 0, 0) != 0 or libc.prctl(22, 2, ctypes.addressof(fbuf), 0, 0) != 0:
+        os._exit(99)
 
 def unescape(text):
     return text.encode('latin-1').decode('unicode_escape').encode('latin-1')
@@ -78,15 +132,18 @@ def decode(data):
         return data.decode('latin-1')
 
 class Test:
-    """The directives of one test file."""
+    """The directives of one test file.  `runs` holds each run's expected
+    output, exit code and standard-error parts (more than one with
+    second-run)."""
     def __init__(self, source):
         self.source = source
-        self.expect, self.exit_code, self.stderr_parts, self.args, self.env, self.stdin = [], 0, [], [], {}, []
+        self.runs = [([], [0], [])]
+        self.args, self.env, self.stdin = [], {}, []
         self.output, self.command, self.truncate, self.patches, self.no_program = 'TEST.QEL', None, None, [], False
         self.screen_file, self.screenshot_file, self.any_output = None, None, False
         self.same_bytes, self.listing = None, None
         self.fixtures, self.checks = [], []
-        self.break_signals = False
+        self.break_signals = self.no_child_processes = self.host_clock_kept = False
         self.signals, self.stdin_open, self.pipe_head, self.end_by_signals = [], False, None, []
         # Out of memory, or the start-up's font block missing, which ends
         # the run at once with exit code 255 and nothing printed.
@@ -95,25 +152,29 @@ class Test:
         for line in self.text.splitlines():
             self.directive(line)
 
+    def here(self, name):
+        return os.path.join(os.path.dirname(self.source), name)
+
     def directive(self, line):
+        expect, exit_code, stderr_parts = self.runs[-1]
         m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line)
         if not m:
-            if re.match(r'\s*;\s*no-program\s*$', line):
-                self.no_program = True
-            if re.match(r'\s*;\s*any-output\s*$', line):
-                self.any_output = True
-            if re.match(r'\s*;\s*break-signals\s*$', line):
-                self.break_signals = True
-            if re.match(r'\s*;\s*stdin-open\s*$', line):
-                self.stdin_open = True
+            flags = {'no-program': 'no_program', 'any-output': 'any_output', 'break-signals': 'break_signals',
+                     'no-child-processes': 'no_child_processes', 'host-clock-kept': 'host_clock_kept',
+                     'stdin-open': 'stdin_open'}
+            for name, attr in flags.items():
+                if re.match(r'\s*;\s*%s\s*$' % name, line): setattr(self, attr, True)
             if re.match(r'\s*;\s*listing\s*$', line):
                 self.listing = ''
+            if re.match(r'\s*;\s*second-run\s*$', line):
+                self.runs.append(([], [0], []))
             return
         key, val = m.group(1), m.group(2) or ''
-        if key == 'expect': self.expect.append(val + '\n')
-        elif key == 'expect-end': self.expect.append(val)
-        elif key == 'exit': self.exit_code = int(val)
-        elif key == 'stderr': self.stderr_parts.append(val)
+        if key == 'expect': expect.append(val + '\n')
+        elif key == 'expect-end': expect.append(val)
+        elif key == 'expect-match': expect.append(re.compile(val))
+        elif key == 'exit': exit_code[0] = int(val)
+        elif key == 'stderr': stderr_parts.append(val)
         elif key == 'signal':
             name, _, after = val.partition(' '); self.signals.append((float(after), name))
         elif key == 'pipe-head': self.pipe_head = int(val)
@@ -126,10 +187,10 @@ class Test:
             k, _, v = val.partition('='); self.env[k] = v
         elif key == 'stdin': self.stdin.append(val.encode().decode('unicode_escape') + '\n')
         elif key == 'output': self.output = val
-        elif key == 'screen': self.screen_file = os.path.join(os.path.dirname(self.source), val)
-        elif key == 'screenshot': self.screenshot_file = os.path.join(os.path.dirname(self.source), val)
+        elif key == 'screen': self.screen_file = self.here(val)
+        elif key == 'screenshot': self.screenshot_file = self.here(val)
         elif key == 'command': self.command = val
-        elif key == 'same-bytes': self.same_bytes = os.path.join(os.path.dirname(self.source), val)
+        elif key == 'same-bytes': self.same_bytes = self.here(val)
         elif key == 'listing': self.listing = val
         elif key == 'truncate': self.truncate = int(val)
         elif key in ('file', 'check-file'):
@@ -141,32 +202,47 @@ class Test:
             path, _, when = val.partition(' '); self.fixtures.append((key, path, when))
         elif key == 'check-size':
             path, _, n = val.partition(' '); self.checks.append((key, path, int(n)))
+        elif key == 'check-file-as':
+            path, _, name = val.partition(' ')
+            self.checks.append(('check-file', path, open(self.here(name), 'rb').read()))
         elif key in ('dir', 'no-file'):
             (self.fixtures if key == 'dir' else self.checks).append((key, val, None))
         elif key == 'symlink':
             path, _, target = val.partition(' '); self.fixtures.append((key, path, target))
+        elif key == 'assemble':
+            path, _, name = val.partition(' '); self.fixtures.append((key, path, self.here(name)))
         elif key == 'patch':
             off, *hexes = val.split(); self.patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
 
 class Outcome:
-    def __init__(self, r, file_problems, screen_ok):
-        self.returncode, self.stdout, self.stderr = r.returncode, decode(r.stdout), r.stderr.decode('latin-1')
-        self.file_problems, self.screen_ok = file_problems, screen_ok
+    """What the runs of a test gave: each run's result, and what the file
+    checks and the screen files found."""
+    def __init__(self, results, file_problems, screen_ok):
+        self.results, self.file_problems, self.screen_ok = results, file_problems, screen_ok
+
+def stdout_of(r): return decode(r.stdout)
+def stderr_of(r): return r.stderr.decode('latin-1')
 
 def run(t, qelasm, qelrun, extra_env=None):
-    """Runs the test once in a fresh directory; None if it did not assemble
-    or timed out (after saying so)."""
-    with tempfile.TemporaryDirectory() as run_dir:
-        here = lambda path: os.path.join(run_dir, path.replace('{dir}', run_dir))
+    """Runs the test in a fresh directory; None if it did not assemble or
+    timed out (after saying so).  With extra_env (the allocation sweep) the
+    screen files are not compared."""
+    with tempfile.TemporaryDirectory() as run_dir, tempfile.TemporaryDirectory() as state_dir:
+        places = lambda text: text.replace('{dir}', run_dir).replace('{state}', state_dir)
+        here = lambda path: os.path.join(run_dir, places(path))
         for key, path, data in t.fixtures:
             os.makedirs(os.path.dirname(here(path)), exist_ok=True)
             if key == 'file': open(here(path), 'wb').write(data)
             elif key == 'dir': os.makedirs(here(path), exist_ok=True)
-            elif key == 'symlink': os.symlink(data.replace('{dir}', run_dir), here(path))
+            elif key == 'symlink': os.symlink(places(data), here(path))
+            elif key == 'assemble':
+                r = subprocess.run([qelasm, data, '-o', here(path)], capture_output=True, text=True)
+                if r.returncode != 0:
+                    print('assembly of %s failed:\n%s' % (data, r.stderr)); return None
         for key, path, when in t.fixtures:
             if key == 'mtime':
                 w = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (w, w))
-        env = {k: v.replace('{dir}', run_dir) for k, v in t.env.items()}
+        env = {k: places(v) for k, v in t.env.items()}
         target = os.path.join(run_dir, t.output)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         listing_args = [] if t.listing is None else ['-l', here(t.listing) if t.listing else os.path.splitext(target)[0] + '.LST']
@@ -183,26 +259,34 @@ def run(t, qelasm, qelrun, extra_env=None):
         for off, b in t.patches: data[off:off + len(b)] = b
         if t.truncate is not None: data = data[:t.truncate]
         open(target, 'wb').write(data)
-        run_env = dict(os.environ, QEL_DISPLAY='none', **env, **(extra_env or {}))
+        run_env = dict(os.environ, QEL_DISPLAY='none', QEL_STATE_DIR=state_dir)
+        run_env.update(env)
+        run_env.update(extra_env or {})
         if t.screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
         if t.screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
         argv = [qelrun] + ([] if t.no_program else [t.command or t.output] + t.args)
-        try:
-            if t.break_signals or t.signals or t.stdin_open or t.pipe_head is not None:
-                r = run_with_signals(t, argv, run_dir, run_env)
-            else:
-                r = subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(t.stdin).encode(),
-                                   capture_output=True, timeout=60)
-        except subprocess.TimeoutExpired:
-            print('timed out'); return None
+        wall_before, monotonic_before = time.time(), time.monotonic()
+        results = []
+        for _ in t.runs:
+            try:
+                if t.break_signals or t.signals or t.stdin_open or t.pipe_head is not None:
+                    results.append(run_with_signals(t, argv, run_dir, run_env))
+                else:
+                    results.append(subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(t.stdin).encode(),
+                                                  preexec_fn=forbid_child_processes if t.no_child_processes else None,
+                                                  capture_output=True, timeout=60))
+            except subprocess.TimeoutExpired:
+                print('timed out'); return None
         file_problems = []
+        if t.host_clock_kept and abs((time.time() - wall_before) - (time.monotonic() - monotonic_before)) > 2:
+            file_problems.append("the host's clock moved")
         for key, path, data in t.checks:
             if key == 'no-file':
                 if os.path.lexists(here(path)): file_problems.append('%s exists' % path)
             elif not os.path.isfile(here(path)):
                 file_problems.append('%s is missing' % path)
             elif key == 'check-count':
-                problem = count_problem(open(here(path), 'rb').read(), None if t.pipe_head is not None else r.stdout)
+                problem = count_problem(open(here(path), 'rb').read(), None if t.pipe_head is not None else results[-1].stdout)
                 if problem: file_problems.append('%s %s' % (path, problem))
             elif key == 'check-size':
                 if os.path.getsize(here(path)) != data:
@@ -210,23 +294,33 @@ def run(t, qelasm, qelrun, extra_env=None):
             elif open(here(path), 'rb').read() != data:
                 file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
         screen_ok = compare_screen_files(run_dir, t.screen_file, t.screenshot_file) if extra_env is None else True
-        return Outcome(r, file_problems, screen_ok)
+        return Outcome(results, file_problems, screen_ok)
+
+def run_as_expected(t, n, r):
+    """The run's output and exit code are those the test expects of run n."""
+    expect, exit_code, _ = t.runs[n]
+    return r.returncode == exit_code[0] and (t.any_output or output_matches(stdout_of(r), expect))
 
 def check(t, o):
-    """Compares one run with what the test expects; True if it passes."""
-    want = ''.join(t.expect)
+    """Compares the runs with what the test expects; True if they pass."""
     ok = True
     for problem in o.file_problems:
         print(problem); ok = False
-    if o.stdout != want and not t.any_output:
-        print('standard output differs\n--- expected\n%r\n--- got\n%r' % (want, o.stdout)); ok = False
-    if o.returncode != t.exit_code:
-        print('exit code %d, expected %d' % (o.returncode, t.exit_code)); ok = False
-    for part in t.stderr_parts:
-        if part not in o.stderr:
-            print('standard error lacks %r' % part); ok = False
-    if not ok and o.stderr:
-        print('--- standard error\n' + o.stderr)
+    for n, (r, (expect, exit_code, stderr_parts)) in enumerate(zip(o.results, t.runs)):
+        which = '' if len(t.runs) == 1 else 'run %d: ' % (n + 1)
+        out, err = stdout_of(r), stderr_of(r)
+        run_ok = True
+        if not t.any_output and not output_matches(out, expect):
+            want = ''.join(e if isinstance(e, str) else '/%s/\n' % e.pattern for e in expect)
+            print('%sstandard output differs\n--- expected\n%r\n--- got\n%r' % (which, want, out)); run_ok = False
+        if r.returncode != exit_code[0]:
+            print('%sexit code %d, expected %d' % (which, r.returncode, exit_code[0])); run_ok = False
+        for part in stderr_parts:
+            if part not in err:
+                print('%sstandard error lacks %r' % (which, part)); run_ok = False
+        if not run_ok and err:
+            print('--- standard error\n' + err)
+        ok = ok and run_ok
     return ok and o.screen_ok
 
 SANITIZER_REPORTS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'ERROR: UndefinedBehavior')
@@ -238,26 +332,44 @@ def sweep(t, qelasm, qelrun):
     cleanly: with "Out of memory" (exit code 248) or an ending the test names
     (sweep-ending), as the normal run does (a refusal the run time works
     around), or, when the program arms an error trap, however the trap goes
-    on; never with a crash, a hang or a sanitizer report.  The last run is the normal one and must pass."""
+    on; never with a crash, a hang or a sanitizer report.  The last run is
+    the normal one and must pass."""
     traps = 'OP_SET_HANDLER_ERROR' in t.text
     if t.end_by_signals: expect_end_by(t, t.end_by_signals[0])
     for n in range(1, 10000):
         o = run(t, qelasm, qelrun, {'QEL_FAIL_ALLOC': str(n)})
         if o is None:
             print('allocation %d refused: no clean end' % n); return False
-        problem = next((s for s in SANITIZER_REPORTS if s in o.stderr), None)
-        if problem or o.returncode < 0:
-            print('allocation %d refused: %s\n--- standard error\n%s' % (n, problem or 'signal %d' % -o.returncode, o.stderr))
-            return False
-        if REFUSED not in o.stderr:
+        refused = False
+        for k, r in enumerate(o.results):
+            err = stderr_of(r)
+            problem = next((s for s in SANITIZER_REPORTS if s in err), None)
+            if problem or r.returncode < 0:
+                print('allocation %d refused: %s\n--- standard error\n%s' % (n, problem or 'signal %d' % -r.returncode, err))
+                return False
+            if REFUSED not in err: continue
+            refused = True
+            out = stdout_of(r)
+            ending = any(r.returncode == code and (out.endswith(text) if text is not None else not out)
+                         for code, text in t.sweep_endings)
+            if not (run_as_expected(t, k, r) or ending or traps):
+                print('allocation %d refused: exit code %d, standard output ends %r\n--- standard error\n%s'
+                      % (n, r.returncode, out[-80:], err))
+                return False
+        if not refused:
             return check(t, o)
-        normal = o.returncode == t.exit_code and (t.any_output or o.stdout == ''.join(t.expect))
-        ending = any(o.returncode == code and (o.stdout.endswith(text) if text is not None else not o.stdout)
-                     for code, text in t.sweep_endings)
-        if not (normal or ending or traps):
-            print('allocation %d refused: exit code %d, standard output ends %r\n--- standard error\n%s'
-                  % (n, o.returncode, o.stdout[-80:], o.stderr))
-            return False
+    return False
+
+def expect_end_by(t, name):
+    """The test as a run that the signal NAME ends."""
+    t.signals = [(0.5, name)]
+    t.runs = [(t.runs[0][0], [128 + getattr(signal, 'SIG' + name)], ['ended by SIG' + name])]
+
+def end_by_signal(t, name, qelasm, qelrun):
+    expect_end_by(t, name)
+    o = run(t, qelasm, qelrun)
+    if o and check(t, o): return True
+    print('(ended by SIG%s)' % name)
     return False
 
 def main():
@@ -275,16 +387,15 @@ def main():
     o = run(t, a.qelasm, a.qelrun)
     return 0 if o and check(t, o) else 1
 
-def expect_end_by(t, name):
-    """The test as a run that the signal NAME ends."""
-    t.signals, t.exit_code, t.stderr_parts = [(0.5, name)], 128 + getattr(signal, 'SIG' + name), ['ended by SIG' + name]
-
-def end_by_signal(t, name, qelasm, qelrun):
-    expect_end_by(t, name)
-    o = run(t, qelasm, qelrun)
-    if o and check(t, o): return True
-    print('(ended by SIG%s)' % name)
-    return False
+def output_matches(out, expect):
+    """Texts compare as they are; a pattern matches a whole line."""
+    if all(isinstance(e, str) for e in expect):
+        return out == ''.join(expect)
+    lines = out.splitlines(keepends=True)
+    if len(lines) != len(expect):
+        return False
+    return all(line == e if isinstance(e, str) else line.endswith('\n') and e.fullmatch(line[:-1])
+               for line, e in zip(lines, expect))
 
 def compare_screen_files(run_dir, screen_file, screenshot_file):
     update = os.environ.get('QEL_UPDATE_EXPECTED') == '1'

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "dialogs/alert_box.h"
-#include "dialogs/saved_screen.h"
 #include "machine/machine.h"
 #include "screen/screen_state.h"
 #include "values/string_heap.h"
@@ -28,12 +27,7 @@ void op_AlertOp() {
   std::string text = zero_terminated(text_owner), buttons = zero_terminated(buttons_owner);
   ReleaseTemp(buttons_owner);
   ReleaseTemp(text_owner);
-  int result;
-  {
-    NeutralDrawingState neutral;
-    result = ShowAlert(icon, text, default_button, buttons);
-  }
-  push_int(result);
+  push_int(ShowAlert(icon, text, default_button, buttons));
 }
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 
 #include "pc/memory.h"
 #include "screen/drivers.h"
+#include "screen/fills.h"
 #include "screen/graphics_state.h"
 #include "screen/output.h"
 
@@ -25,9 +26,12 @@ NeutralDrawingState::NeutralDrawingState() : saved_(screen.graphics_state()) {
   screen.writeMode = kWriteReplace;
   select_write_step();
   screen.lineStyle = 0xFFFF;
+  screen.lineWidth = 1;
+  screen.borderOn = 0;
   screen.textStyle = 0;
+  SetOrigin(0, 0);
   ResetClip();
-  for (uint8_t& row : screen.fillPattern) row = 0xFF;
+  SetFillPattern(kSolidPattern);
 }
 
 NeutralDrawingState::~NeutralDrawingState() {

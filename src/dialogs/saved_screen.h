@@ -26,9 +26,10 @@ class SavedTextScreen {
   std::vector<uint16_t> cells_;
 };
 
-// The graphics state: dialogs draw with solid lines, replace mode, plain
-// text, the whole screen as clip rectangle and a solid fill, and give the
-// program its own state back.
+// The graphics state: dialogs draw with thin solid lines, replace mode,
+// plain text, no border, the origin at the screen's corner, the whole
+// screen as clip rectangle and a solid fill, and give the program its own
+// state back.
 class NeutralDrawingState {
  public:
   NeutralDrawingState();

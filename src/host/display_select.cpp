@@ -10,6 +10,7 @@
 #include "host/display.h"
 #include "host/host_events.h"
 #include "host/host_input.h"
+#include "pc/dos_console.h"
 
 namespace qel {
 
@@ -59,6 +60,8 @@ void display_init() {
     else want = "none";
   }
   if (want == "none") use(make_headless_display(read_stdin), "none");
+  // What DOS writes to the console is screen output too.
+  set_console_listener([](const uint8_t* chars, size_t count) { display().screen_output(chars, count); });
   host_events_start();
 }
 

@@ -52,19 +52,20 @@ bool clock_is_virtual() { return settings().virtual_clock; }
 bool clock_counts_statements() { return settings().virtual_clock || settings().speed != 0; }
 
 namespace {
-// The virtual clock as the BIOS reads it.
-class VirtualTicks : public TickSource {
+// The virtual clock as the PC reads it: the ticks from midnight of its
+// first day, each read back as the first microsecond of the tick.
+class VirtualTime : public TimeSource {
  public:
-  void now(uint32_t* ticks, long* day) override {
-    uint64_t t = settings().start + virtual_ticks;
-    *ticks = uint32_t(t % kTicksPerDay);
-    *day = long(t / kTicksPerDay);
+  int64_t local_us() override {
+    uint64_t ticks = settings().start + virtual_ticks;
+    uint64_t day = ticks / kTicksPerDay, in_day = ticks % kTicksPerDay;
+    return (kVirtualFirstDay + int64_t(day)) * kMicrosPerDay + int64_t((in_day * 65536 * 1000000 + 1193179) / 1193180);
   }
 };
-VirtualTicks virtual_tick_source;
+VirtualTime virtual_tick_source;
 }  // namespace
 
-TickSource* clock_tick_source() { return settings().virtual_clock ? &virtual_tick_source : nullptr; }
+TimeSource* clock_tick_source() { return settings().virtual_clock ? &virtual_tick_source : nullptr; }
 
 uint64_t clock_run_ticks() {
   return settings().virtual_clock ? virtual_ticks : ns_to_ticks(monotonic_ns() - run_start_ns);

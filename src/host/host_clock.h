@@ -20,9 +20,11 @@ bool clock_is_virtual();
 // True when every statement must reach the host (virtual clock or speed limit).
 bool clock_counts_statements();
 
-// What the BIOS tick count follows (pc/bios_data.h): the virtual clock, or
-// null for the PC's own, the host's local time.
-TickSource* clock_tick_source();
+// What the PC's clock follows (pc/pc_clock.h): the virtual clock, or null
+// for the PC's own, the host's local time.  The virtual clock's first day
+// is 1 January 2000.
+TimeSource* clock_tick_source();
+constexpr int64_t kVirtualFirstDay = 10957;  // days from 1970-01-01 to 2000-01-01
 // Ticks since the run started, never going back.
 uint64_t clock_run_ticks();
 // Milliseconds of host time until the tick count next changes (0 when the

@@ -46,11 +46,7 @@ void display_turn() {
 // marker, but ticks and keys only while the code has interrupts enabled.
 // (The fuzzing build counts a slice against its budget of instructions.)
 void machine_code_turn(bool interrupts_enabled) {
-#ifdef QEL_DISPATCH_BUDGET
-  constexpr uint64_t kSliceCost = 20000;  // a slice is far more than an instruction
-  if (dispatch_budget < kSliceCost) budget_spent();
-  dispatch_budget -= kSliceCost;
-#endif
+  charge_budget(20000);  // a slice is far more than an instruction
   end_run_if_stopped();  // even code that keeps interrupts off can be stopped
   if (interrupts_enabled && (pending_events & EV_HOST)) host_poll();
 }
@@ -82,6 +78,7 @@ void host_events_start() {
 void host_poll() {
   end_run_if_stopped();
   deliver_host_signals();
+  host_check_close();  // at once: a close during a child program stops its parent too
   if (clock_counts_statements()) {
     if (--statements_to_count) return;
     statements_to_count = clock_statement_batch();
@@ -119,13 +116,13 @@ void host_clock_ticks() {
 }
 
 void wait_next_tick(bool stop_on_break) {
-  uint64_t start = clock_run_ticks();
   if (clock_is_virtual()) {
     clock_advance(1);
   } else {
-    while (clock_run_ticks() == start) {
+    uint32_t start = bios_ticks();
+    while (bios_ticks() == start) {
       if (stop_on_break && (pending_events & EV_BREAK)) return;
-      host_idle(clock_ms_to_next_tick());
+      host_idle(bios_ms_to_next_tick());
     }
   }
   host_clock_ticks();

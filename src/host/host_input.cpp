@@ -12,6 +12,7 @@
 #include "host/host_signals.h"
 #include "host/input_script.h"
 #include "host/key_codes.h"
+#include "host/screen_files.h"
 #include "machine/errors.h"
 #include "machine/events.h"
 #include "pc/bios_data.h"
@@ -121,6 +122,7 @@ HostKeys keys;
 
 bool host_input_init(std::string* error) {
   set_key_source(&keys);
+  close_requested = false;
   const char* path = std::getenv("QEL_INPUT");
   if (!path || !*path) return true;
   std::ifstream in(path, std::ios::binary);
@@ -192,7 +194,7 @@ void host_request_close() { close_requested = true; }
 
 void host_check_close() {
   if (!close_requested) return;
-  close_requested = false;
+  write_screen_files_at_close();
   raise(kErrStopped);
 }
 

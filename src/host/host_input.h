@@ -25,7 +25,8 @@ void host_break();
 // The window was closed: the run ends at the next statement, or at once
 // when the program waits, as a break the user confirmed would end it.
 void host_request_close();
-// Raises the stop a close asked for, once.
+// Raises the stop a close asked for, at every call from then on (a
+// program of this system that ran the one it stopped stops too).
 void host_check_close();
 
 // Takes the script's steps that are due (at every tick and key request).

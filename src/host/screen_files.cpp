@@ -92,7 +92,10 @@ std::string next_screenshot_name(const std::string& program) {
   }
 }
 
-void write_screen_files() {
+namespace {
+bool written_at_close = false;
+
+void write_files() {
   if (const char* path = std::getenv("QEL_SCREEN_TEXT"); path && *path) {
     if (FILE* f = std::fopen(path, "wb")) {
       std::string text = screen_text();
@@ -105,6 +108,17 @@ void write_screen_files() {
   if (const char* path = std::getenv("QEL_SCREENSHOT"); path && *path) {
     if (!write_screenshot(path)) std::fprintf(stderr, "qelrun: cannot write the screenshot %s\n", path);
   }
+}
+}  // namespace
+
+void write_screen_files() {
+  if (!written_at_close) write_files();
+  written_at_close = false;
+}
+
+void write_screen_files_at_close() {
+  if (!written_at_close) write_files();
+  written_at_close = true;
 }
 
 }  // namespace qel

@@ -10,6 +10,9 @@ namespace qel {
 
 // Writes the files the settings name; called when the run ends.
 void write_screen_files();
+// The window is closed: writes the files now, as the screen shows it (a
+// dialog still open on it), and leaves them so at the end of the run.
+void write_screen_files_at_close();
 
 // The text screen, one line a row with trailing blanks removed; empty in a
 // graphics mode.

@@ -49,6 +49,8 @@ const Rule kRules[] = {
     {"QEL_CLOCK_START", "a number of ticks, 0 or more", nullptr, [](const char* v) { return number_from(v, 0); }},
     {"QEL_SPEED", "a number of statements a second, 1 or more", nullptr, [](const char* v) { return number_from(v, 1); }},
     {"QEL_FAIL_ALLOC", "a number, 0 or more", nullptr, [](const char* v) { return number_from(v, 0); }},
+    {"QEL_EMS", "a number of kilobytes, 0 to 32768", nullptr,
+     [](const char* v) { return number_from(v, 0) && std::strtoull(v, nullptr, 10) <= 32768; }},
 };
 
 }  // namespace

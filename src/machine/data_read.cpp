@@ -6,6 +6,7 @@
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "numbers/number_text.h"
 #include "numbers/real.h"
 #include "startup/program_file.h"
@@ -15,6 +16,7 @@
 namespace qel {
 
 FarPtr data_chain_tail = kDataChainHead;
+KEPT_WITH_THE_RUN(data_chain_tail);
 
 void empty_data_chain() {
   poke32(kDataChainHead, 0);

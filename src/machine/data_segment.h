@@ -27,7 +27,15 @@ constexpr uint16_t kDsFirstModule = 0x23F0;     // the fixed first module record
 constexpr uint16_t kDsEmptyString = 0x2400;     // the shared empty string block (6 bytes, 8 kept)
 constexpr uint16_t kDsMachineCode = 0x2408;     // the machine's built-in code sequences, 16 bytes
 constexpr uint16_t kDsDataChain = 0x2418;       // DATA chain head (4), read position: link field (4), offset (2)
-constexpr uint16_t kDsFree = 0x2428;            // first byte no subsystem uses yet
+constexpr uint16_t kDsExecArea = 0x2428;        // load and execute: parameter block, tail, two FCBs (176 bytes)
+// File data the run time moves through DOS for itself (the item store, the
+// save-under swap file) passes through this buffer.
+constexpr uint16_t kDsTransferBuffer = 0x24D8;
+constexpr uint16_t kTransferBufferSize = 1024;
+constexpr uint16_t kDsStoreFileName = 0x28D8;   // the item store's file names, 80 bytes
+constexpr uint16_t kDsStoreDta = 0x2928;        // the item store's own DTA for its searches, 48 bytes
+constexpr uint16_t kDsSaveUnderFileName = 0x2958;  // the save-under swap file's DOS path, 144 bytes
+constexpr uint16_t kDsFree = 0x29E8;            // first byte no subsystem uses yet
 
 inline uint8_t* ds_ptr(uint16_t off) { return memory + linear(kDataSeg, off); }
 

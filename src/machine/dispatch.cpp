@@ -10,12 +10,14 @@
 #include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
+#include "machine/run_time_state.h"
 #include "machine/statement_hook.h"
 #include "numbers/functions.h"
 
 namespace qel {
 
 Machine M;
+KEPT_WITH_THE_RUN(M);
 volatile uint8_t pending_events;
 
 #ifdef QEL_CHECK_REGISTERS

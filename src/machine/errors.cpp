@@ -1,11 +1,13 @@
 #include "machine/errors.h"
 
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "values/string_heap.h"
 
 namespace qel {
 
 ErrorState errors;
+KEPT_WITH_THE_RUN(errors);
 
 const ErrorEntry error_table[] = {
     {-1, "Function no wrong"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "machine/errors.h"
 #include "pc/dos_memory.h"
 #include "pc/memory.h"
 
@@ -10,12 +11,18 @@ namespace qel {
 namespace {
 // Paragraphs for n bytes; more than DOS can give comes out above 0xFFFF.
 uint32_t paragraphs(uint32_t bytes) { return (uint64_t(bytes) + 15) / 16; }
+
+uint16_t allocate_marked(uint16_t paragraphs) {
+  uint16_t seg = dos_allocate(paragraphs);
+  if (seg) dos_mark_run_time_block(seg);
+  return seg;
+}
 }  // namespace
 
 uint16_t far_alloc(uint32_t bytes) {
   uint32_t p = paragraphs(bytes);
   if (p == 0 || p > 0xFFFF) return 0;
-  return dos_allocate(uint16_t(p));
+  return allocate_marked(uint16_t(p));
 }
 
 uint16_t far_alloc_zeroed(uint32_t count, uint32_t size) {
@@ -39,7 +46,7 @@ uint16_t far_resize(uint16_t seg, uint32_t bytes) {
   if (p > 0xFFFF) return 0;
   if (dos_resize(seg, uint16_t(p))) return seg;
   uint16_t old = dos_block_paragraphs(seg);
-  uint16_t fresh = dos_allocate(uint16_t(p));
+  uint16_t fresh = allocate_marked(uint16_t(p));
   if (!fresh) return 0;
   uint32_t copy = uint32_t(std::min<uint32_t>(old, p)) * 16;
   std::memmove(memory + linear(fresh, 0), memory + linear(seg, 0), copy);
@@ -50,5 +57,10 @@ uint16_t far_resize(uint16_t seg, uint32_t bytes) {
 void far_release(uint16_t seg) {
   if (seg) dos_release(seg);
 }
+
+TempBlock::TempBlock(uint32_t bytes) : seg_(far_alloc(bytes)) {
+  if (!seg_) raise(kErrOutOfMemory);
+}
+TempBlock::~TempBlock() { far_release(seg_); }
 
 }  // namespace qel

@@ -22,6 +22,10 @@ struct HostHooks {
   void (*flush)() = nullptr;
   // Characters for a screen channel, before the screen writer acts on them.
   void (*screen_output)(const uint8_t* chars, size_t count) = nullptr;
+  // The program waits for the BIOS tick count to change: the host sleeps
+  // until it does (the virtual clock moves on at once), showing the screen
+  // meanwhile, and returns early when a break is pending and stop_on_break.
+  void (*wait_tick)(bool stop_on_break) = nullptr;
   // The run ends: the last of the screen shown, the host given back what
   // was taken from it.
   void (*finish)() = nullptr;

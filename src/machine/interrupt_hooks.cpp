@@ -1,6 +1,7 @@
 #include "machine/interrupt_hooks.h"
 
 #include "machine/events.h"
+#include "machine/run_time_state.h"
 #include "pc/bios_data.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
@@ -11,6 +12,10 @@ namespace {
 
 FarPtr saved_break, saved_timer, saved_critical;
 bool installed;
+KEPT_WITH_THE_RUN(saved_break);
+KEPT_WITH_THE_RUN(saved_timer);
+KEPT_WITH_THE_RUN(saved_critical);
+KEPT_WITH_THE_RUN(installed);
 
 void break_hook(Regs&) { request_break(); }
 

@@ -296,6 +296,15 @@ extern uint64_t dispatch_budget;
 [[noreturn]] void budget_spent();
 #endif
 
+// An instruction that does the work of many (moving a large block, say)
+// counts as `instructions` against the fuzzing build's budget.
+inline void charge_budget([[maybe_unused]] uint64_t instructions) {
+#ifdef QEL_DISPATCH_BUDGET
+  if (dispatch_budget < instructions) budget_spent();
+  dispatch_budget -= instructions;
+#endif
+}
+
 // Fetches the next instruction word and runs its handler.
 inline HotRegs next_instruction(HotRegs r) {
 #ifdef QEL_CHECK_REGISTERS

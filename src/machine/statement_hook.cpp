@@ -9,6 +9,7 @@
 #include "machine/hooks.h"
 #include "machine/machine.h"
 #include "machine/procedures.h"
+#include "machine/run_time_state.h"
 #include "startup/modules.h"
 #include "values/string_heap.h"
 
@@ -20,6 +21,10 @@ enum class HookKind { none, procedure, channel };
 HookKind hook_kind = HookKind::none;
 int hook_channel;                           // channel form: 0-99, or -1 for the screen
 uint16_t hooked_seg, hooked_offset;         // where the procedure hook was called
+KEPT_WITH_THE_RUN(hook_kind);
+KEPT_WITH_THE_RUN(hook_channel);
+KEPT_WITH_THE_RUN(hooked_seg);
+KEPT_WITH_THE_RUN(hooked_offset);
 
 std::FILE* trace_file;
 bool trace_checked;
@@ -45,10 +50,14 @@ void start_statement_trace() {
   if (trace_file) pending_events = uint8_t(pending_events | EV_TRACE);
 }
 
-// The statement that starts at the marker just before current_statement.
+// The statement that starts at the marker just before current_statement;
+// the module of the code block last seen is remembered.
+uint16_t last_seg;
+int last_module;
+KEPT_WITH_THE_RUN(last_seg);
+KEPT_WITH_THE_RUN(last_module);
+
 void write_statement_trace() {
-  static uint16_t last_seg;
-  static int last_module;
   if (M.code_seg != last_seg) {
     last_seg = M.code_seg;
     last_module = module_number(M.code_seg);

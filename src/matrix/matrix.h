@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "machine/errors.h"
+#include "machine/far_memory.h"
 #include "pc/memory.h"
 
 namespace qel {
@@ -58,20 +59,6 @@ struct Square {
   void set(int i, int j, uint64_t v) const { poke64(seg, offset(i, j), v); }
 };
 inline Square square_of(const Matrix& m, int r0, int c0, int k) { return {m.seg, m.rows, r0, c0, k}; }
-
-// A scratch block from DOS, given back when it goes out of scope (error
-// paths included).  Error -8 when DOS refuses it.
-class TempBlock {
- public:
-  explicit TempBlock(uint32_t bytes);
-  ~TempBlock();
-  TempBlock(const TempBlock&) = delete;
-  TempBlock& operator=(const TempBlock&) = delete;
-  uint16_t seg() const { return seg_; }
-
- private:
-  uint16_t seg_;
-};
 
 // Pivots and computed elements whose biased exponent is 991 or less (a
 // magnitude below 2^-31) count as zero in elimination.

@@ -2,12 +2,14 @@
 #include "machine/dispatch.h"
 #include "machine/far_memory.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "matrix/matrix.h"
 #include "values/arrays.h"
 
 namespace qel {
 
 int matrix_base = 1;
+KEPT_WITH_THE_RUN(matrix_base);
 
 void reset_matrix_base() { matrix_base = 1; }
 
@@ -41,11 +43,6 @@ void require_two_dimensions(const Matrix& m) {
 }
 
 int16_t small_int_operand(const uint8_t* slot) { return int16_t(slot_int(slot)); }
-
-TempBlock::TempBlock(uint32_t bytes) : seg_(far_alloc(bytes)) {
-  if (!seg_) raise(kErrOutOfMemory);
-}
-TempBlock::~TempBlock() { far_release(seg_); }
 
 // The base is the operand's low byte, but 0 while arrays count from
 // another lower bound than 0.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "machine/run_time_state.h"
 #include "numbers/extended.h"
 #include "numbers/real.h"
 
@@ -13,6 +14,9 @@ namespace {
 int digits_setting = 15;
 char point_char = '.';
 char separator_char = ',';
+KEPT_WITH_THE_RUN(digits_setting);
+KEPT_WITH_THE_RUN(point_char);
+KEPT_WITH_THE_RUN(separator_char);
 
 constexpr Ext kExtTen{0xA000000000000000, Ext::kBias + 3};
 

@@ -1,6 +1,7 @@
 // The two random generators, their seeding and the millisecond clock.
 #include "machine/dispatch.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "numbers/functions.h"
 #include "numbers/real.h"
 #include "pc/bios_data.h"
@@ -13,6 +14,8 @@ namespace {
 // The generator states; every run start seeds both from the clock.
 uint64_t rnd_x = 0x330E;  // 48 bits
 uint32_t rnd_s = 333;
+KEPT_WITH_THE_RUN(rnd_x);
+KEPT_WITH_THE_RUN(rnd_s);
 
 constexpr uint64_t kMask48 = (1ull << 48) - 1;
 

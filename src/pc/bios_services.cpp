@@ -1,7 +1,7 @@
 #include "pc/bios_services.h"
 
 #include "pc/bios_data.h"
-#include "pc/dos_files.h"
+#include "pc/pc_clock.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 
@@ -10,6 +10,7 @@ namespace qel {
 namespace {
 
 uint8_t bcd(int v) { return uint8_t((v / 10) << 4 | (v % 10)); }
+int from_bcd(uint8_t v) { return (v >> 4) * 10 + (v & 15); }
 
 void int11(Regs& r) { r.ax = peek16(kBiosDataSeg, kBdaEquipment); }
 void int12(Regs& r) { r.ax = peek16(kBiosDataSeg, kBdaMemoryKb); }
@@ -25,7 +26,8 @@ void int15(Regs& r) {
 }
 
 // 00h reads the tick count and clears the midnight flag (AL); 02h and 04h
-// read the clock; 01h, 03h and 05h set nothing.
+// read the clock; 01h (the tick count), 03h and 05h (in BCD) set the PC's
+// clock, the process's own.
 void int1a(Regs& r) {
   DosClock c = dos_clock_now();
   switch (r.ah()) {
@@ -45,6 +47,20 @@ void int1a(Regs& r) {
     case 0x04:
       r.cx = uint16_t(bcd(c.year / 100) << 8 | bcd(c.year % 100));
       r.dx = uint16_t(bcd(c.month) << 8 | bcd(c.day));
+      r.set_carry(false);
+      break;
+    case 0x01:
+      pc_clock_set_ticks(uint32_t(r.cx) << 16 | r.dx);
+      bios_clock_was_set();
+      break;
+    case 0x03:
+      pc_clock_set_time(from_bcd(r.cx >> 8), from_bcd(r.cx & 0xFF), from_bcd(r.dx >> 8), 0);
+      bios_clock_was_set();
+      r.set_carry(false);
+      break;
+    case 0x05:
+      pc_clock_set_date(from_bcd(r.cx >> 8) * 100 + from_bcd(r.cx & 0xFF), from_bcd(r.dx >> 8), from_bcd(r.dx & 0xFF));
+      bios_clock_was_set();
       r.set_carry(false);
       break;
     default:

@@ -266,7 +266,10 @@ bool divides_on_host_badly(const x86emu_t* emu) {
   return false;
 }
 
-int on_code(x86emu_t* emu) { return in_stub_area(emu->x86.R_CS_BASE + emu->x86.R_IP) || divides_on_host_badly(emu); }
+int on_code(x86emu_t* emu) {
+  uint32_t lin = emu->x86.R_CS_BASE + emu->x86.R_IP;
+  return in_stub_area(lin) || is_placed_stub(lin) || divides_on_host_badly(emu);
+}
 
 x86emu_t* make_emulator() {
   x86emu_t* emu = x86emu_new(0, 0);  // no memory of its own, no real I/O

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios_data.h"
-#include "pc/dos_drives.h"
+#include "pc/dos_console.h"
 #include "pc/dos_files.h"
 #include "pc/dos_names.h"
-#include "pc/dos_services.h"
 #include "pc/interrupts.h"
-#include "pc/layout.h"
 #include "pc/memory.h"
+#include "pc/printer_ports.h"
+#include "pc/serial_ports.h"
 
 namespace qel {
 
@@ -29,32 +28,10 @@ constexpr Named kDevices[] = {
     {"COM4", DosDevice::kCom4},
 };
 
-constexpr uint16_t kDosWriteFault = 29;
-
-PortWriter port_writer;
 std::string console_line;  // what is left of the line last typed at CON
 
 bool is_printer(DosDevice d) { return d >= DosDevice::kLpt1 && d <= DosDevice::kLpt4; }
 bool is_serial(DosDevice d) { return d >= DosDevice::kCom1 && d <= DosDevice::kCom4; }
-
-void teletype(uint8_t c) {
-  Regs r;
-  r.ax = uint16_t(0x0E00 | c);
-  call_interrupt(0x10, r);
-}
-
-// CON output as DOS writes it: through the video BIOS, tabs to the next
-// multiple of 8 columns.
-void console_write(const std::vector<uint8_t>& bytes) {
-  for (uint8_t c : bytes) {
-    if (c != '\t') {
-      teletype(c);
-      continue;
-    }
-    do teletype(' ');
-    while (peek8(kBiosDataSeg, kBdaCursorPos) % 8 != 0);
-  }
-}
 
 // A line typed at CON as DOS reads one: keys echoed, Backspace takes the
 // last character back, Enter ends the line with CR LF.  The key code 0 a
@@ -69,19 +46,18 @@ void console_read_line() {
     uint8_t c = r.al();
     if (r.ax == 0) break;
     if (c == '\r') {
-      teletype('\r');
-      teletype('\n');
+      console_write(reinterpret_cast<const uint8_t*>("\r\n"), 2);
       line += "\r\n";
       break;
     }
     if (c == 8) {
       if (!line.empty()) {
         line.pop_back();
-        for (uint8_t e : {uint8_t(8), uint8_t(' '), uint8_t(8)}) teletype(e);
+        console_write(reinterpret_cast<const uint8_t*>("\b \b"), 3);
       }
     } else if (c != 0 && line.size() < kMaxLine) {
       line += char(c);
-      teletype(c);
+      console_write(&c, 1);
     }
   }
   console_line = line;
@@ -120,21 +96,17 @@ int32_t dos_device_read(DosDevice d, uint16_t seg, uint16_t off, uint16_t count)
   return int32_t(n);
 }
 
+// The printers and serial ports are DOS's devices over the BIOS: what
+// they took before the port reported an error.
 int32_t dos_device_write(DosDevice d, uint16_t seg, uint16_t off, uint16_t count) {
   std::vector<uint8_t> bytes(count);
   read_block(seg, off, bytes.data(), count);
-  if (d == DosDevice::kCon) {
-    console_write(bytes);
-  } else if (d == DosDevice::kClock) {
-    if (count >= kClockRecordSize) write_clock_record(bytes.data());
-  } else if (is_printer(d) || is_serial(d)) {
-    int port = int(d) - int(is_printer(d) ? DosDevice::kLpt1 : DosDevice::kCom1);
-    if (!port_writer || !port_writer(is_serial(d), port, bytes.data(), count)) return -kDosWriteFault;
-  }
+  if (d == DosDevice::kCon) console_write(bytes.data(), count);
+  if (d == DosDevice::kClock && count >= kClockRecordSize) write_clock_record(bytes.data());
+  if (is_printer(d)) return int32_t(printer_device_write(uint16_t(int(d) - int(DosDevice::kLpt1)), bytes.data(), count));
+  if (is_serial(d)) return int32_t(serial_device_write(uint16_t(int(d) - int(DosDevice::kCom1)), bytes.data(), count));
   return count;
 }
-
-void set_dos_port_writer(PortWriter writer) { port_writer = writer; }
 
 void dos_devices_init() { console_line.clear(); }
 

@@ -36,11 +36,6 @@ bool is_device_name(std::string_view dos_name);
 int32_t dos_device_read(DosDevice d, uint16_t seg, uint16_t off, uint16_t count);
 int32_t dos_device_write(DosDevice d, uint16_t seg, uint16_t off, uint16_t count);
 
-// What stands behind PRN, LPTn, AUX and COMn: `serial` chooses the kind,
-// `port` 0-3; false when the device cannot take the bytes.
-using PortWriter = bool (*)(bool serial, int port, const uint8_t* bytes, size_t count);
-void set_dos_port_writer(PortWriter writer);
-
 // Forgets a half-read console line (a fresh boot).
 void dos_devices_init();
 

@@ -58,6 +58,16 @@ bool inside(const std::string& root, const std::string& path) {
                           path[root.size()] == '/');
 }
 
+// The host directory no drive shows (the machine-state directory), with
+// its last component to compare names with first.
+std::string hidden_dir, hidden_name;
+
+bool hidden(const std::string& host_dir, const std::string& name) {
+  if (hidden_name.empty() || name != hidden_name) return false;
+  std::string path;
+  return canonical(join_host(host_dir, name), &path) && path == hidden_dir;
+}
+
 bool is_directory(const std::string& host) {
   struct stat st;
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -155,6 +165,14 @@ void dos_drives_init() {
     if (drives[i].mounted) current = i;
 }
 
+void hide_host_directory(const std::string& path) {
+  listings.clear();  // what they show changes
+  hidden_dir.clear();
+  hidden_name.clear();
+  if (!canonical(path, &hidden_dir) || hidden_dir == "/") return;
+  hidden_name = hidden_dir.substr(hidden_dir.rfind('/') + 1);
+}
+
 bool drive_mounted(int drive) { return drive >= 0 && drive < kDriveCount && drives[drive].mounted; }
 int current_drive() { return current; }
 void set_current_drive(int drive) {
@@ -192,7 +210,7 @@ std::vector<DirEntry> read_directory(int drive, const std::string& host_dir) {
   if (DIR* d = ::opendir(host_dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == ".." || hidden(host_dir, name)) continue;
       bool link = false;
       if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
         std::string host = join_host(host_dir, name);
@@ -273,10 +291,12 @@ bool find_entry(const DosPath& dir, std::string_view typed, DirEntry* entry) {
 const std::vector<std::string>& drive_cwd(int drive) { return drives[drive].cwd; }
 void set_drive_cwd(int drive, std::vector<std::string> dirs) { drives[drive].cwd = std::move(dirs); }
 
-std::string drive_cwd_text(int drive) {
+namespace {
+// The DOS names of host directories from a drive's root, joined by "\".
+std::string dos_form(int drive, const std::vector<std::string>& host_names) {
   std::string text;
   std::vector<std::string> walked;
-  for (const auto& host : drives[drive].cwd) {
+  for (const auto& host : host_names) {
     std::string shown;
     for (auto& e : list_directory(drive, host_dir_of(drive, walked)))
       if (e.host == host) shown = e.dos;
@@ -286,6 +306,29 @@ std::string drive_cwd_text(int drive) {
     walked.push_back(host);
   }
   return text;
+}
+}  // namespace
+
+std::string drive_cwd_text(int drive) { return dos_form(drive, drives[drive].cwd); }
+
+bool host_to_dos_path(const std::string& host, std::string* dos) {
+  std::string path;
+  if (!canonical(host, &path)) return false;
+  int best = -1;
+  for (int d = 0; d < kDriveCount; d++)
+    if (drives[d].mounted && inside(drives[d].root, path) && (best < 0 || drives[d].root.size() > drives[best].root.size()))
+      best = d;
+  if (best < 0) return false;
+  std::vector<std::string> names;
+  size_t at = drives[best].root == "/" ? 1 : drives[best].root.size() + 1;
+  while (at < path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    names.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  *dos = std::string(1, char('A' + best)) + ":\\" + dos_form(best, names);
+  return true;
 }
 
 }  // namespace qel

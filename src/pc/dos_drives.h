@@ -22,6 +22,7 @@ enum DosError : uint16_t {
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
   kDosOutOfMemory = 8,
+  kDosBadFormat = 11,
   kDosInvalidDrive = 15,
   kDosCurrentDirectory = 16,
   kDosNotSameDevice = 17,
@@ -33,6 +34,9 @@ constexpr int kDriveCount = 26;
 // Reads QEL_DRIVE_A .. QEL_DRIVE_Z; C: becomes the current drive.
 void dos_drives_init();
 
+// A host directory that no drive shows, wherever it lies (the stand-in's
+// machine-state directory); "" shows everything.
+void hide_host_directory(const std::string& path);
 bool drive_mounted(int drive);  // 0 = A:
 int current_drive();
 void set_current_drive(int drive);  // ignored for a drive that is not mounted
@@ -83,6 +87,9 @@ const std::vector<std::string>& drive_cwd(int drive);
 void set_drive_cwd(int drive, std::vector<std::string> dirs);
 // Its DOS form without drive and leading backslash ("" at the root).
 std::string drive_cwd_text(int drive);
+// The DOS path (C:\GAMES\RUN.QEL) of a host file or directory on a
+// mounted drive; false when no drive holds it.
+bool host_to_dos_path(const std::string& host, std::string* dos);
 
 std::string join_host(const std::string& dir, const std::string& name);
 std::string host_dir_of(int drive, const std::vector<std::string>& dirs);

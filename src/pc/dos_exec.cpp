@@ -9,6 +9,7 @@
 
 #include "pc/cpu.h"
 #include "pc/dos_drives.h"
+#include "pc/dos_environment.h"
 #include "pc/dos_files.h"
 #include "pc/dos_memory.h"
 #include "pc/dos_services.h"
@@ -21,26 +22,24 @@ void (*dos_exit_hook)(int code);
 
 namespace {
 
-constexpr uint16_t kDosBadFormat = 11;
 constexpr uint16_t kComStackBytes = 0x100;  // the least room a .COM gets above its image
-constexpr uint16_t kPspParent = 0x16;
 constexpr uint16_t kPspHandleTable = 0x18;
 constexpr uint16_t kPspHandleCount = 0x32;
 constexpr uint16_t kPspHandlePointer = 0x34;
-constexpr uint16_t kPspFcb1 = 0x5C, kPspFcb2 = 0x6C;
-constexpr uint16_t kEnvMaxBytes = 0x8000;
 
 enum TerminationType : uint8_t { kEndNormal = 0, kEndResident = 3 };
 
 uint16_t current_psp = kPspSeg;
 uint16_t last_status;  // what 4Dh reports, once
 int children;          // programs running below the run time
+bool run_time_running = true;  // the current program is a run time (the first, or a child of this system)
 
-// Ends the current program: the run time itself, or a child.
+// Ends the current program: a run time ends as its OP_EXIT_CODE would,
+// an image returns to where it was started.
 [[noreturn]] void terminate(uint8_t code, uint8_t type = kEndNormal) {
-  if (children == 0) {
+  if (run_time_running) {
     if (dos_exit_hook) dos_exit_hook(code);
-    throw ProgramEnd{code};  // no run time above it (tests)
+    if (children == 0) throw ProgramEnd{code};  // no run time above it (tests)
   }
   throw ProgramEnd{uint16_t(type << 8 | code)};
 }
@@ -105,25 +104,9 @@ struct Block {
   uint16_t keep() { return std::exchange(seg, 0); }
 };
 
-uint16_t env_bytes(uint16_t env) {
-  uint16_t n = 0;
-  while (n + 1 < kEnvMaxBytes && !(peek8(env, n) == 0 && peek8(env, uint16_t(n + 1)) == 0)) n++;
-  return uint16_t(n + 2);
-}
-
-// A copy of the strings of `from` (none if 0), then a count of 1 and the
-// program's name.
 uint16_t make_environment(uint16_t from, const std::string& program, Block* block) {
-  uint16_t strings = from ? env_bytes(from) : 2;
-  uint32_t bytes = strings + 2u + program.size() + 1;
-  uint16_t error = 0;
-  block->seg = dos_allocate(uint16_t((bytes + 15) / 16), &error);
-  if (!block->seg) return error;
-  fill_block(block->seg, 0, 0, bytes);
-  for (uint16_t i = 0; from && i < strings; i++) poke8(block->seg, i, peek8(from, i));
-  poke16(block->seg, strings, 1);
-  write_block(block->seg, uint16_t(strings + 2), program.c_str(), program.size() + 1);
-  return 0;
+  block->seg = copy_environment(from, program);
+  return block->seg ? 0 : kDosNotEnoughMemory;
 }
 
 void copy_fcb(uint16_t psp, uint16_t at, FarPtr fcb) {
@@ -248,13 +231,15 @@ std::string upper(std::string s) {
 // What a child changes of its parent's DOS state, given back when it ends.
 class ChildScope {
  public:
-  explicit ChildScope(uint16_t psp) : parent_(current_psp), owner_(dos_owner()), dta_(dos_dta()) {
+  ChildScope(uint16_t psp, bool run_time)
+      : parent_(current_psp), owner_(dos_owner()), dta_(dos_dta()), parent_run_time_(run_time_running) {
     for (int n = 0; n < 3; n++) vectors_[n] = get_vector(0x22 + n);
     for (int h = 0; h < kDosHandleCount; h++) open_before_[h] = dos_handle_open(h);
     current_psp = psp;
     dos_set_owner(psp);
     set_dta(far_ptr(psp, kPspTailLength));
     children++;
+    run_time_running = run_time;
   }
   ~ChildScope() {
     children--;
@@ -270,6 +255,7 @@ class ChildScope {
     current_psp = parent_;
     dos_set_owner(owner_);
     set_dta(dta_);
+    run_time_running = parent_run_time_;
   }
   ChildScope(const ChildScope&) = delete;
   ChildScope& operator=(const ChildScope&) = delete;
@@ -285,12 +271,13 @@ class ChildScope {
   }
   uint16_t parent_, owner_;
   FarPtr dta_;
+  bool parent_run_time_;
   FarPtr vectors_[3];
   bool open_before_[kDosHandleCount];
 };
 
 uint16_t run_child(const Loaded& image, uint16_t psp, uint16_t* status) {
-  ChildScope scope(psp);
+  ChildScope scope(psp, false);
   Regs r = image.regs;
   r.ax = r.bx = 0;
   r.cx = 0x00FF;
@@ -331,19 +318,6 @@ void fn_exit_status(Regs& r) {
 
 void fn_set_psp(Regs& r) { current_psp = r.bx; }
 void fn_get_psp(Regs& r) { r.bx = current_psp; }
-
-// 4B00h: ES:BX the parameter block (environment, tail, two FCBs).
-void fn_exec(Regs& r) {
-  if (r.al() != 0) return dos_fail(r, kDosInvalidFunction);
-  uint16_t block_seg = r.es, block_off = r.bx;
-  auto word = [&](int at) { return peek16(block_seg, uint16_t(block_off + at)); };
-  auto far = [&](int at) { return peek32(block_seg, uint16_t(block_off + at)); };
-  uint16_t status = 0;
-  uint16_t error = exec_dos_image(far_ptr(r.ds, r.dx), far(2), word(0), far(6), far(10), &status);
-  if (error) return dos_fail(r, error);
-  last_status = status;
-  r.set_carry(false);
-}
 
 // A fault in machine code whose vector is still the stand-in's: the
 // program that was running ends, as the system's own handler ends it.
@@ -405,15 +379,37 @@ uint16_t exec_dos_image(FarPtr name, FarPtr tail, uint16_t env, FarPtr fcb1, Far
   return run_child(image, psp, status);
 }
 
+uint16_t exec_in_process(const std::string& dos_path, FarPtr tail, uint16_t env, FarPtr fcb1, FarPtr fcb2,
+                         bool run_time, const std::function<uint16_t()>& run, uint16_t* status) {
+  Block environment;
+  if (uint16_t e = make_environment(env ? env : peek16(current_psp, kPspEnvironment), dos_path, &environment))
+    return e;
+  Block program;
+  uint16_t error = 0;
+  if (!(program.seg = dos_allocate(kPspParagraphs, &error))) return kDosNotEnoughMemory;
+  uint16_t psp = program.seg;
+  build_psp(psp, kPspParagraphs, environment.seg, tail, fcb1, fcb2);
+  for (uint16_t seg : {environment.keep(), program.keep()}) dos_set_block_owner(seg, psp);
+  ChildScope scope(psp, run_time);
+  try {
+    *status = run();
+  } catch (const ProgramEnd& end) {  // a terminate call with no run time to end
+    *status = end.status;
+  }
+  return 0;
+}
+
+void dos_exec_set_status(uint16_t status) { last_status = status; }
+
 uint16_t dos_current_psp() { return current_psp; }
 
 void dos_exec_init() {
   current_psp = kPspSeg;
   last_status = 0;
   children = 0;
+  run_time_running = true;
   set_dos_function(0x00, fn_terminate_old);
   set_dos_function(0x31, fn_keep);
-  set_dos_function(0x4B, fn_exec);
   set_dos_function(0x4C, fn_terminate);
   set_dos_function(0x4D, fn_exit_status);
   set_dos_function(0x50, fn_set_psp);

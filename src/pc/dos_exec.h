@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pc/memory.h"
@@ -29,6 +30,17 @@ uint16_t exec_dos_image(FarPtr name, FarPtr tail, uint16_t env, FarPtr fcb1, Far
 
 // Whether a DOS path names an image exec_dos_image runs (.COM or .EXE).
 bool is_dos_image_name(const std::string& path);
+
+// Runs `run` as a child program inside this process (the command
+// interpreter, or a program file of this system when `run_time`): with a
+// PSP of its own, current while it runs, a copy of the environment (`env`,
+// or the current program's when 0), the tail and the FCBs; what it took and
+// left open is given back when it ends.  Returns 0 and the word `run`
+// gives in *status, or the DOS error that kept it from starting.
+uint16_t exec_in_process(const std::string& dos_path, FarPtr tail, uint16_t env, FarPtr fcb1, FarPtr fcb2,
+                         bool run_time, const std::function<uint16_t()>& run, uint16_t* status);
+// What 4Dh reports next.
+void dos_exec_set_status(uint16_t status);
 
 // A program's end (type * 256 + exit code), thrown by its terminate call
 // and caught where it was started.

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "pc/dos_devices.h"
@@ -129,11 +131,41 @@ void fn_create(Regs& r) {
 }
 
 // CX bytes between DS:DX and a device; AX the count moved.
-void device_transfer(Regs& r, const Handle& h, bool write) {
-  int32_t n = write ? dos_device_write(h.device, r.ds, r.dx, r.cx) : dos_device_read(h.device, r.ds, r.dx, r.cx);
+void device_transfer(Regs& r, DosDevice d, bool write) {
+  int32_t n = write ? dos_device_write(d, r.ds, r.dx, r.cx) : dos_device_read(d, r.ds, r.dx, r.cx);
   if (n < 0) return dos_fail(r, uint16_t(-n));
   r.ax = uint16_t(n);
   r.set_carry(false);
+}
+
+// 5Ah: creates a file of a new name in the directory DS:DX (ending in "\"
+// or empty for the current one) and appends the name there (13 bytes
+// room); CX the attribute.  The name is found and created in one step, so
+// two processes never get the same file.
+void fn_create_unique(Regs& r) {
+  std::string dir;
+  DosPath path;
+  if (!read_dos_name(r.ds, r.dx, &dir)) return dos_fail(r, kDosPathNotFound);
+  if (uint16_t err = resolve_directory(dir, &path)) return dos_fail(r, err);
+  if (r.cx & (kAttrVolume | kAttrDirectory)) return dos_fail(r, kDosAccessDenied);
+  if (free_handle() < 0) return dos_fail(r, kDosTooManyFiles);
+  static uint32_t counter;
+  uint32_t seed = uint32_t(::getpid()) * 2654435761u ^ uint32_t(::time(nullptr));
+  for (int attempt = 0; attempt < 1000; attempt++) {
+    char name[9];
+    std::snprintf(name, sizeof name, "%08X", seed + counter++ * 40503u);
+    DirEntry e;
+    if (find_entry(path, name, &e)) continue;
+    int fd;
+    mode_t mode = (r.cx & kAttrReadOnly) ? 0444 : 0666;
+    uint16_t err = open_host(join_host(path.host_dir, name), O_RDWR | O_CREAT | O_EXCL, mode, &fd);
+    if (err == kDosAccessDenied && errno == EEXIST) continue;
+    if (err) return dos_fail(r, err);
+    directory_changed(path.host_dir);
+    write_block(r.ds, uint16_t(r.dx + dir.size()), name, 9);
+    return give_handle(r, Kind::kFile, fd, 2);
+  }
+  dos_fail(r, kDosAccessDenied);
 }
 
 // 3Eh.
@@ -149,7 +181,7 @@ void fn_read(Regs& r) {
   Handle* h = handle_of(r.bx);
   if (!h) return dos_fail(r, kDosInvalidHandle);
   if (h->kind == Kind::kStandard || h->access == 1) return dos_fail(r, kDosAccessDenied);
-  if (h->kind == Kind::kDevice) return device_transfer(r, *h, false);
+  if (h->kind == Kind::kDevice) return device_transfer(r, h->device, false);
   size_t done = 0;
   if (h->kind == Kind::kFile) {
     std::vector<uint8_t> buf(r.cx);
@@ -167,13 +199,20 @@ void fn_read(Regs& r) {
   r.set_carry(false);
 }
 
+// Standard output and standard error are the console, handle 3 the first
+// serial port (AUX) and handle 4 the first printer (PRN).
+DosDevice standard_device(uint16_t handle) {
+  return handle == 3 ? DosDevice::kCom1 : handle == 4 ? DosDevice::kLpt1 : DosDevice::kCon;
+}
+
 // 40h: CX bytes from DS:DX; AX the count written.  CX = 0 cuts or extends
 // the file to the current position.
 void fn_write(Regs& r) {
   Handle* h = handle_of(r.bx);
   if (!h) return dos_fail(r, kDosInvalidHandle);
+  if (h->kind == Kind::kStandard && r.bx >= 1) return device_transfer(r, standard_device(r.bx), true);
   if (h->kind == Kind::kStandard || h->access == 0) return dos_fail(r, kDosAccessDenied);
-  if (h->kind == Kind::kDevice) return device_transfer(r, *h, true);
+  if (h->kind == Kind::kDevice) return device_transfer(r, h->device, true);
   if (r.cx == 0) {
     if (h->position <= kMaxFileSize && ::ftruncate(h->fd, off_t(h->position)) != 0)
       return dos_fail(r, dos_error_for(errno));
@@ -395,6 +434,7 @@ void dos_file_services_init() {
   set_dos_function(0x42, fn_seek);
   set_dos_function(0x56, fn_rename);
   set_dos_function(0x57, fn_file_time);
+  set_dos_function(0x5A, fn_create_unique);
   dos_directory_services_init();
   dos_clock_init();
 }

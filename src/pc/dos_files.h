@@ -1,6 +1,6 @@
 // The stand-in DOS's file services (interrupt 21h) over the drives of
-// pc/dos_drives.h: handles (3Ch-42h, 5700h/5701h), delete (41h) and rename
-// (56h); directories (39h-3Bh, 47h), drives (0Eh, 19h, 36h), the disk
+// pc/dos_drives.h: handles (3Ch-42h, 5700h/5701h, 5Ah), delete (41h) and
+// rename (56h); directories (39h-3Bh, 47h), drives (0Eh, 19h, 36h), the disk
 // transfer area (1Ah, 2Fh) and directory searches (4Eh, 4Fh); the clock
 // (2Ah-2Dh).  Failures come back as DOS does it: carry set, AX the DOS
 // error code (pc/dos_drives.h), never a host error number.
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pc/interrupts.h"
+#include "pc/pc_clock.h"
 
 namespace qel {
 
@@ -38,12 +39,6 @@ uint16_t dos_error_for(int host_errno);
 // Directory-entry forms of a host time (local time; clamped to 1980-2107).
 void pack_dos_time(time_t t, uint16_t* date, uint16_t* time);
 time_t unpack_dos_time(uint16_t date, uint16_t time);
-
-// The DOS clock: the host clock plus whatever the program set (2Bh, 2Dh).
-struct DosClock {
-  int year, month, day, weekday, hour, minute, second, hundredths;
-};
-DosClock dos_clock_now();
 
 // The CLOCK$ device's record: days since 1 January 1980 (word), minutes,
 // hours, hundredths, seconds.  Writing one sets the DOS clock.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <bitset>
 
 #include "pc/memory.h"
 
@@ -14,6 +15,7 @@ uint16_t arena_end;
 uint16_t owner_psp = 8;       // "DOS" until the run-time names its PSP
 uint32_t fail_countdown = 0;  // 0: never refuse
 bool note_refusal = false;
+std::bitset<0x10000> run_time_blocks;
 
 struct Mcb {
   uint16_t seg;
@@ -94,6 +96,7 @@ void fail(uint16_t* error, uint16_t code) {
 void dos_memory_init(uint16_t first, uint16_t end_seg) {
   first_mcb = first;
   arena_end = end_seg;
+  run_time_blocks.reset();
   Mcb{first}.set('Z', 0, uint16_t(end_seg - first - 1));
 }
 
@@ -110,7 +113,10 @@ void dos_release_owned_by(uint16_t psp) {
   bool broken = false;
   Mcb m{first_mcb};
   do {
-    if (m.owner() == psp) m.set(m.kind(), 0, m.size());
+    if (m.owner() == psp) {
+      m.set(m.kind(), 0, m.size());
+      run_time_blocks[m.block()] = false;
+    }
   } while (next_mcb(m, &m, &broken));
 }
 
@@ -129,7 +135,7 @@ uint16_t allocate(uint16_t paragraphs, uint16_t* error, uint16_t* largest, bool 
   do {
     if (m.owner() != 0) continue;
     merge_following(m, &broken);
-    if (!refuse && m.size() >= paragraphs && paragraphs > 0) {
+    if (!refuse && m.size() >= paragraphs) {
       split(m, paragraphs, owner_psp);
       return m.block();
     }
@@ -152,8 +158,12 @@ bool dos_release(uint16_t seg, uint16_t* error) {
   Mcb m{};
   if (!find_block(seg, &m, &broken)) return fail(error, broken ? kDosChainDestroyed : kDosBadBlock), false;
   m.set(m.kind(), 0, m.size());
+  run_time_blocks[seg] = false;
   return true;
 }
+
+void dos_mark_run_time_block(uint16_t seg) { run_time_blocks[seg] = true; }
+bool dos_is_run_time_block(uint16_t seg) { return run_time_blocks[seg]; }
 
 bool dos_resize(uint16_t seg, uint16_t paragraphs, uint16_t* error, uint16_t* largest) {
   bool broken = false;

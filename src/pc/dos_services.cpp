@@ -3,6 +3,7 @@
 #include "pc/dos_exec.h"
 #include "pc/dos_files.h"
 #include "pc/dos_memory.h"
+#include "pc/load_and_execute.h"
 
 namespace qel {
 
@@ -80,6 +81,7 @@ void dos_services_init() {
   set_dos_function(0x4A, fn_resize);
   dos_file_services_init();
   dos_exec_init();
+  load_and_execute_init();
   set_service(0x21, int21);
 }
 

@@ -37,6 +37,14 @@ constexpr int kStubCriticalErrorHook = 0x102;
 // Writes the stubs and points every vector n at stub n.
 void interrupts_init();
 
+// Writes a copy of stub `stub` at `at`, for a service whose entry must lie
+// in a segment of its own (the expanded-memory manager's, beside its device
+// header); interrupts, calls and jumps to it reach the same routine.
+// Undone by interrupts_init.
+void place_stub(FarPtr at, int stub);
+// A stub place_stub wrote is at linear address `lin`.
+bool is_placed_stub(uint32_t lin);
+
 // Installs the C++ routine behind stub `stub` (null: the stub just returns).
 void set_service(int stub, Service s);
 FarPtr stub_address(int stub);

@@ -7,6 +7,7 @@ namespace qel {
 
 constexpr uint16_t kVectorSeg = 0x0000;     // interrupt vector table, 256 far pointers
 constexpr uint16_t kBiosDataSeg = 0x0040;   // BIOS data area
+constexpr uint16_t kEmsManagerSeg = 0x00F0; // expanded-memory manager: device header and entry
 constexpr uint16_t kFirstMcbSeg = 0x0100;   // first memory control block of the DOS arena
 constexpr uint16_t kPspSeg = kFirstMcbSeg + 1;  // the run-time's program segment prefix
 constexpr uint16_t kPspParagraphs = 0x10;
@@ -18,6 +19,7 @@ constexpr uint16_t kGraphicsSeg = 0xA000;   // EGA/VGA graphics memory
 constexpr uint16_t kMonoTextSeg = 0xB000;   // monochrome text / Hercules
 constexpr uint16_t kColorTextSeg = 0xB800;  // colour text / CGA
 constexpr uint16_t kVideoBiosSeg = 0xC000;  // video BIOS (EGA/VGA fonts)
+constexpr uint16_t kEmsFrameSeg = 0xE000;   // expanded-memory page frame, four 16 KB pages
 constexpr uint16_t kBiosSeg = 0xF000;       // system BIOS
 
 // Each interrupt vector points at a four-byte service stub in the BIOS

@@ -45,6 +45,40 @@ void write_block(uint16_t seg, uint16_t off, const void* src, size_t n) {
   }
 }
 
+void read_linear(uint32_t lin, void* dst, size_t n) {
+  auto* out = static_cast<uint8_t*>(dst);
+  lin %= kMemorySize;
+  while (n > 0) {
+    size_t run = std::min<size_t>(n, kMemorySize - lin);
+    if (hits_planar_window(lin, uint32_t(run)))
+      for (size_t i = 0; i < run; i++) out[i] = hits_planar_window(lin + uint32_t(i), 1) ? planar_window_read(lin + uint32_t(i)) : memory[lin + i];
+    else
+      std::memcpy(out, memory + lin, run);
+    out += run;
+    n -= run;
+    lin = 0;
+  }
+}
+
+void write_linear(uint32_t lin, const void* src, size_t n) {
+  auto* in = static_cast<const uint8_t*>(src);
+  lin %= kMemorySize;
+  while (n > 0) {
+    size_t run = std::min<size_t>(n, kMemorySize - lin);
+    if (hits_planar_window(lin, uint32_t(run))) {
+      for (size_t i = 0; i < run; i++) {
+        if (hits_planar_window(lin + uint32_t(i), 1)) planar_window_write(lin + uint32_t(i), in[i]);
+        else memory[lin + i] = in[i];
+      }
+    } else {
+      std::memcpy(memory + lin, in, run);
+    }
+    in += run;
+    n -= run;
+    lin = 0;
+  }
+}
+
 void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n) {
   while (n > 0) {
     size_t run = std::min<size_t>(n, 0x10000 - off);

@@ -116,6 +116,12 @@ inline void poke32(FarPtr p, uint32_t v) { poke32(far_seg(p), far_off(p), v); }
 inline uint64_t peek64(FarPtr p) { return peek64(far_seg(p), far_off(p)); }
 inline void poke64(FarPtr p, uint64_t v) { poke64(far_seg(p), far_off(p), v); }
 
+// Accesses by linear address: byte i is at lin + i, advancing across
+// segment ends, and the address wraps from the top of the address space to
+// 0, so no access leaves the emulated memory.
+void read_linear(uint32_t lin, void* dst, size_t n);
+void write_linear(uint32_t lin, const void* src, size_t n);
+
 // Fill n bytes at seg:off with v, wrapping inside the segment.
 void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n);
 

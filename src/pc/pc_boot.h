@@ -8,6 +8,8 @@
 
 namespace qel {
 
-void pc_boot(const std::vector<std::string>& command_tail_args);
+// `program` is the host path of the program file run, for the environment
+// block's trailer (its DOS path when a mapped drive holds it).
+void pc_boot(const std::vector<std::string>& command_tail_args, const std::string& program = "");
 
 }  // namespace qel

@@ -25,12 +25,14 @@ Channel2 ch2;
 uint8_t port61 = 0;
 bool refresh_toggle = false;
 std::atomic<uint32_t> tone{0};
+SpeakerListener listener;
 
 void (*first_sound)() = nullptr;
 
 void update_tone() {
   bool sounding = (port61 & 3) == 3 && (ch2.mode == 2 || ch2.mode == 3);
-  tone.store(sounding ? kPitClock / ch2.reload : 0, std::memory_order_relaxed);
+  uint32_t hz = sounding ? kPitClock / ch2.reload : 0;
+  if (tone.exchange(hz, std::memory_order_relaxed) != hz && listener) listener(hz, ch2.reload);
   if (sounding && first_sound) {
     void (*call)() = first_sound;
     first_sound = nullptr;
@@ -114,6 +116,10 @@ void speaker_init() {
   register_port(0x43, nullptr, write_command);
   register_port(0x61, read_61, write_61);
 }
+
+void set_speaker_listener(SpeakerListener l) { listener = l; }
+
+void speaker_off() { write_61(0x61, uint8_t(port61 & ~3)); }
 
 uint32_t speaker_tone_hz() { return tone.load(std::memory_order_relaxed); }
 void on_first_sound(void (*callback)()) { first_sound = callback; }

@@ -27,4 +27,13 @@ void on_first_sound(void (*callback)());
 uint32_t pit2_reload();
 uint8_t pit2_mode();
 
+// Called whenever what the speaker sounds changes: the new frequency (0
+// when it falls silent) and channel 2's reload value.
+using SpeakerListener = void (*)(uint32_t hz, uint32_t reload);
+void set_speaker_listener(SpeakerListener listener);
+
+// Clears bits 0 and 1 of port 61h: the speaker falls silent (the end of
+// the process, whatever the program left it doing).
+void speaker_off();
+
 }  // namespace qel

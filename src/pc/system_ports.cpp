@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-#include "pc/dos_files.h"
+#include "pc/bios_data.h"
+#include "pc/pc_clock.h"
 #include "pc/ports.h"
 #include "pc/speaker.h"
 
@@ -47,6 +48,23 @@ uint8_t read_cmos(uint16_t) {
 }
 void write_cmos_index(uint16_t, uint8_t v) { cmos_index = v; }
 
+// Writing a time or date register sets that field of the PC's clock.
+void write_cmos(uint16_t, uint8_t v) {
+  DosClock c = dos_clock_now();
+  int n = (v >> 4) * 10 + (v & 15);
+  switch (cmos_index & 0x7F) {
+    case 0x00: pc_clock_set_time(c.hour, c.minute, n, 0); break;
+    case 0x02: pc_clock_set_time(c.hour, n, c.second, 0); break;
+    case 0x04: pc_clock_set_time(n, c.minute, c.second, 0); break;
+    case 0x07: pc_clock_set_date(c.year, c.month, n); break;
+    case 0x08: pc_clock_set_date(c.year, n, c.day); break;
+    case 0x09: pc_clock_set_date(c.year / 100 * 100 + n, c.month, c.day); break;
+    case 0x32: pc_clock_set_date(n * 100 + c.year % 100, c.month, c.day); break;
+    default: break;
+  }
+  bios_clock_was_set();
+}
+
 // Channels 0 and 1 count down at the timer's clock, 65536 counts a tick;
 // their count is read low byte first.  Programming them does not change
 // the BIOS's tick.
@@ -68,7 +86,7 @@ void system_ports_init() {
   register_port(0x60, read_kbc_data, nullptr);
   register_port(0x64, read_kbc_status, nullptr);
   register_port(0x70, nullptr, write_cmos_index);
-  register_port(0x71, read_cmos, nullptr);
+  register_port(0x71, read_cmos, write_cmos);
   register_port(0x40, read_timer, nullptr);
   register_port(0x41, read_timer, nullptr);
 }

@@ -8,24 +8,15 @@
 
 namespace qel {
 
+VideoCard the_video_card;
+
 namespace {
 
-VideoCard card;
+VideoCard& card = the_video_card;
 
 VideoRegisters& R() { return card.regs; }
 
-uint8_t rotate_right(uint8_t v, int n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
 uint8_t spread(int bit) { return bit ? 0xFF : 0x00; }
-
-// Function select: how the data meets the latch.
-uint8_t combine(uint8_t data, uint8_t latch) {
-  switch ((R().gc[kGcRotate] >> 3) & 3) {
-    case 1: return data & latch;
-    case 2: return data | latch;
-    case 3: return data ^ latch;
-    default: return data;
-  }
-}
 
 // Status ports: the retrace bits change as they are read, so programs that
 // wait for a retrace go on.
@@ -199,36 +190,39 @@ void set_scan_format(const ScanFormat& f) {
   set_planar_window_mapped(f.kind == ScanKind::Planar);
 }
 
-uint8_t gc_read(uint16_t off) {
-  VideoRegisters& r = R();
-  for (int p = 0; p < 4; p++) r.latch[p] = card.planes[p][off];
-  if (!(r.gc[kGcMode] & 0x08)) return r.latch[r.gc[kGcReadMap] & 3];
-  // Read mode 1: a bit is 1 where the pixel's colour, over the planes that
-  // count, equals the colour compare register.
-  uint8_t differ = 0;
+void gc_write_general(uint16_t off, uint8_t v) {
+  using namespace video_detail;
+  const VideoRegisters& r = R();
+  int mode = r.gc[kGcMode] & 3;
+  uint32_t latch;
+  std::memcpy(&latch, r.latch, 4);
+  uint32_t result = latch;  // write mode 1: the latches as they are
+  if (mode != 1) {
+    uint8_t rotated = rotate_right(v, r.gc[kGcRotate] & 7);
+    uint8_t mask = mode == 3 ? uint8_t(rotated & r.gc[kGcBitMask]) : r.gc[kGcBitMask];
+    uint32_t set_reset = spread4(r.gc[kGcSetReset]), data;
+    if (mode == 2) data = spread4(v);
+    else if (mode == 3) data = set_reset;
+    else data = (set_reset & spread4(r.gc[kGcEnableSetReset])) | (every_plane(rotated) & ~spread4(r.gc[kGcEnableSetReset]));
+    switch ((r.gc[kGcRotate] >> 3) & 3) {
+      case 1: data &= latch; break;
+      case 2: data |= latch; break;
+      case 3: data ^= latch; break;
+      default: break;
+    }
+    result = (data & every_plane(mask)) | (latch & ~every_plane(mask));
+  }
+  uint8_t planes = r.seq[kSeqMapMask];
   for (int p = 0; p < 4; p++)
-    if (r.gc[kGcColorDontCare] >> p & 1) differ |= uint8_t(r.latch[p] ^ spread(r.gc[kGcColorCompare] >> p & 1));
-  return uint8_t(~differ);
+    if (planes >> p & 1) card.planes[p][off] = uint8_t(result >> (8 * p));
 }
 
-void gc_write(uint16_t off, uint8_t v) {
-  VideoRegisters& r = R();
-  int mode = r.gc[kGcMode] & 3;
-  uint8_t rotated = rotate_right(v, r.gc[kGcRotate] & 7);
-  uint8_t mask = mode == 3 ? uint8_t(rotated & r.gc[kGcBitMask]) : r.gc[kGcBitMask];
-  for (int p = 0; p < 4; p++) {
-    if (!(r.seq[kSeqMapMask] >> p & 1)) continue;
-    if (mode == 1) {
-      card.planes[p][off] = r.latch[p];
-      continue;
-    }
-    uint8_t data;
-    if (mode == 2) data = spread(v >> p & 1);
-    else if (mode == 3 || (r.gc[kGcEnableSetReset] >> p & 1)) data = spread(r.gc[kGcSetReset] >> p & 1);
-    else data = rotated;
-    data = combine(data, r.latch[p]);
-    card.planes[p][off] = uint8_t((data & mask) | (r.latch[p] & ~mask));
-  }
+uint8_t video_detail::read_compare(uint32_t latch) {
+  const VideoRegisters& r = R();
+  uint8_t differ = 0;
+  for (int p = 0; p < 4; p++)
+    if (r.gc[kGcColorDontCare] >> p & 1) differ |= uint8_t(uint8_t(latch >> (8 * p)) ^ spread(r.gc[kGcColorCompare] >> p & 1));
+  return uint8_t(~differ);
 }
 
 uint8_t planar_window_read(uint32_t lin) { return gc_read(uint16_t(lin - kPlanarWindow)); }

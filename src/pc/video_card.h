@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace qel {
 
@@ -95,11 +96,65 @@ uint16_t crtc_port(const VideoCard& card);
 // Sets the scan-out format and maps the planar window for planar formats.
 void set_scan_format(const ScanFormat& format);
 
+// The card itself, for the memory path of the graphics controller below,
+// which the drivers' inner loops take for every byte they draw.
+extern VideoCard the_video_card;
+
+namespace video_detail {
+// The four planes side by side, plane p in byte p (latches are kept so):
+// a colour's bits spread to whole bytes, and a byte given to every plane.
+constexpr uint32_t spread4(int bits) {
+  return (bits & 1 ? 0xFFu : 0) | (bits & 2 ? 0xFF00u : 0) | (bits & 4 ? 0xFF0000u : 0) | (bits & 8 ? 0xFF000000u : 0);
+}
+constexpr uint32_t every_plane(uint8_t byte) { return byte * 0x01010101u; }
+constexpr uint32_t kSpread4[16] = {spread4(0),  spread4(1),  spread4(2),  spread4(3), spread4(4),  spread4(5),
+                                   spread4(6),  spread4(7),  spread4(8),  spread4(9), spread4(10), spread4(11),
+                                   spread4(12), spread4(13), spread4(14), spread4(15)};
+inline uint8_t rotate_right(uint8_t v, int n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
+// Read mode 1: a bit is 1 where the pixel's colour, over the planes that
+// count, equals the colour compare register.
+uint8_t read_compare(uint32_t latch);
+}  // namespace video_detail
+
 // The planar window, for the A000h accessors: a read loads the latches and
 // gives a plane (read mode 0) or a colour-compare result (read mode 1); a
 // write goes through rotate, set/reset, function select, bit mask and map
 // mask (write modes 0 to 3).
-uint8_t gc_read(uint16_t offset);
-void gc_write(uint16_t offset, uint8_t value);
+inline uint8_t gc_read(uint16_t off) {
+  VideoCard& c = the_video_card;
+  // The latches in one store, so that the write after it reads them at once.
+  uint32_t latch = uint32_t(c.planes[0][off]) | uint32_t(c.planes[1][off]) << 8 | uint32_t(c.planes[2][off]) << 16 |
+                   uint32_t(c.planes[3][off]) << 24;
+  std::memcpy(c.regs.latch, &latch, 4);
+  if (c.regs.gc[kGcMode] & 0x08) [[unlikely]] return video_detail::read_compare(latch);
+  return uint8_t(latch >> (8 * (c.regs.gc[kGcReadMap] & 3)));
+}
+
+// Write mode 2 to all four planes, the drivers' way of drawing, is the
+// short path; every other setting takes the whole one.
+void gc_write_general(uint16_t off, uint8_t v);
+inline void gc_write(uint16_t off, uint8_t v) {
+  using namespace video_detail;
+  VideoCard& c = the_video_card;
+  const uint8_t* gc = c.regs.gc;
+  if ((gc[kGcMode] & 3) != 2 || (c.regs.seq[kSeqMapMask] & 0x0F) != 0x0F) [[unlikely]] return gc_write_general(off, v);
+  uint32_t latch;
+  std::memcpy(&latch, c.regs.latch, 4);
+  uint32_t data = kSpread4[v & 0x0F];
+  switch ((gc[kGcRotate] >> 3) & 3) {  // function select: how the data meets the latch
+    case 1: data &= latch; break;
+    case 2: data |= latch; break;
+    case 3: data ^= latch; break;
+    default: break;
+  }
+  uint32_t mask = every_plane(gc[kGcBitMask]);
+  uint32_t result = (data & mask) | (latch & ~mask);
+  c.planes[0][off] = uint8_t(result), c.planes[1][off] = uint8_t(result >> 8);
+  c.planes[2][off] = uint8_t(result >> 16), c.planes[3][off] = uint8_t(result >> 24);
+}
+
+// A graphics controller register set as an OUT to 3CFh would set it, for a
+// driver's inner loop (the index register is left as it is).
+inline void gc_set(int index, uint8_t value) { the_video_card.regs.gc[index] = value; }
 
 }  // namespace qel

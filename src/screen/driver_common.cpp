@@ -5,9 +5,11 @@
 
 #include "machine/dispatch.h"
 #include "machine/far_memory.h"
+#include "machine/run_time_state.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
+#include "screen/save_area.h"
 
 namespace qel {
 
@@ -21,6 +23,8 @@ uint8_t and_in(uint8_t p, uint8_t c, uint8_t m) { return uint8_t(p & (c | ~m)); 
 
 CombineStep combine_packed = replace;
 CombineStep combine_256 = replace;
+KEPT_WITH_THE_RUN(combine_packed);
+KEPT_WITH_THE_RUN(combine_256);
 
 void select_write_step() {
   switch (screen.writeMode) {
@@ -31,12 +35,13 @@ void select_write_step() {
   }
 }
 
-void line_not_built(int, int, int, int) { not_built("line drawing"); }
 void put_image_not_built(FarPtr, int, int, int) { not_built("drawing bit images"); }
 void get_image_not_built(int, int, int, int, FarPtr) { not_built("taking bit images"); }
 uint32_t image_size_not_built(int, int, int, int) { not_built("bit image sizes"); }
 
 SaveSlot save_slot;
+KEPT_WITH_THE_RUN(save_slot);
+
 
 bool grow_save_rect(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
@@ -49,13 +54,7 @@ bool grow_save_rect(int x1, int y1, int x2, int y2) {
   return true;
 }
 
-void release_save_slot() {
-  for (uint16_t& b : save_slot.blocks) {
-    if (b) far_release(b);
-    b = 0;
-  }
-  save_slot.store = SaveStore::None;
-}
+void release_save_slot() { save_area_release(); }
 
 void finish_mode_setup(bool graphics) {
   int width = screen.mode == 0x13 ? screen.bytesPerRow
@@ -72,8 +71,10 @@ void finish_mode_setup(bool graphics) {
     screen.colors = 0x000F;
     screen.attribute = 7;
     screen.lineStyle = 0xFFFF;
-    // Line width and ends and the dialog colours are reset here once drawing
-    // and dialogs exist.
+    screen.lineWidth = 1;
+    screen.lineJoin = kJoinBevel;
+    screen.lineCap = kCapNone;
+    std::copy_n(kDialogColorDefaults.begin(), 8, screen.dialogColors.begin());  // entry 8 is kept
     screen.writeMode = kWriteReplace;
     select_write_step();
     std::fill(std::begin(screen.fillPattern), std::end(screen.fillPattern), uint8_t(0xFF));

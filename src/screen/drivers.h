@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "screen/screen_state.h"
 
@@ -26,24 +27,34 @@ extern CombineStep combine_256;
 void select_write_step();
 
 // The operations a mode's driver cannot do yet stop the run with a message.
-void line_not_built(int, int, int, int);
 void put_image_not_built(FarPtr, int, int, int);
 void get_image_not_built(int, int, int, int, FarPtr);
 uint32_t image_size_not_built(int, int, int, int);
 
-// The save-under slot is shared by the drivers: one rectangle at a time.
-enum class SaveStore : uint8_t { None, VideoMemory, Conventional, HerculesPage };
+// The save-under slot is shared by the drivers: one rectangle at a time,
+// in video memory the screen does not use, or where screen/save_area.h
+// finds room.
+enum class SaveStore : uint8_t { None, VideoMemory, HerculesPage, Conventional, Expanded, SwapFile };
 struct SaveSlot {
   SaveStore store = SaveStore::None;
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the rectangle saved (grown, clipped to the screen)
   uint16_t offset = 0;     // video-memory store: where the copy starts
-  uint16_t blocks[4] = {};  // conventional store: one DOS block per plane
+  // The other stores hold `planes` planes of `plane_bytes` each.
+  uint8_t planes = 0;
+  uint32_t plane_bytes = 0;
+  uint16_t blocks[4] = {};  // conventional memory: one DOS block per plane
+  uint16_t ems_handle = 0;  // expanded memory: a handle of the slot's own,
+  uint16_t frame_seg = 0;   // shown a page at a time in physical page 1
+  bool ems_mapped = false;
+  uint16_t ems_page = 0;
+  uint32_t ems_map_count = 0;  // the manager's count when it was mapped
+  std::string swap_file;       // swap file: its DOS path
 };
 extern SaveSlot save_slot;
 // The saved rectangle grown by one pixel and limited to the screen; false
 // when nothing of it is on the screen.
 bool grow_save_rect(int x1, int y1, int x2, int y2);
-// Frees the conventional-memory blocks of the slot and empties it.
+// Gives the slot's storage back and empties it (also at the end of the run).
 void release_save_slot();
 
 // InitMode of the planar and 256-colour drivers: measures the mode from the

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/memory.h"
+#include "screen/draw_scope.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -23,9 +24,12 @@ uint8_t styled(uint8_t row, int index) {
 
 }  // namespace
 
-void DrawGlyphRun(int x, int y, const uint8_t* chars, size_t count) {
+namespace {
+
+// The run's cells inside the clip rectangle; row(i, r) gives row r of cell i.
+template <class Row>
+void draw_cells(int x, int y, int fh, size_t count, Row row) {
   const Rect& clip = screen.clipRect;
-  int fh = screen.fontHeight;
   if (count == 0 || fh == 0) return;
   int top = y - fh + 1;
   int r0 = std::max(0, clip.y1 - top), r1 = std::min(fh - 1, clip.y2 - top);
@@ -43,17 +47,25 @@ void DrawGlyphRun(int x, int y, const uint8_t* chars, size_t count) {
     if (cx < clip.x1) mask &= uint8_t(0xFF >> (clip.x1 - cx));
     if (cx + 7 > clip.x2) mask &= uint8_t(0xFF << (cx + 7 - clip.x2));
     masks[size_t(i)] = mask;
-    uint32_t glyph = uint32_t(chars[first + i]) * uint32_t(fh);
-    for (int r = 0; r < rows; r++) {
-      uint8_t row = peek8(far_seg(screen.fontPointer), uint16_t(far_off(screen.fontPointer) + glyph + r0 + r));
-      bits[size_t(r) * cells + i] = styled(row, r0 + r);
-    }
+    for (int r = 0; r < rows; r++) bits[size_t(r) * cells + i] = row(size_t(first + i), r0 + r);
   }
-  const DriverOps& d = screen.driver;
-  d.BeginDraw();
-  d.GlyphAddress(int(x + 8 * first), top + r0);
-  d.DrawGlyphs(GlyphRun{bits.data(), masks.data(), cells, rows});
-  d.EndDraw();
+  DrawScope scope;
+  screen.driver.GlyphAddress(int(x + 8 * first), top + r0);
+  screen.driver.DrawGlyphs(GlyphRun{bits.data(), masks.data(), cells, rows});
+}
+
+}  // namespace
+
+void DrawGlyphRun(int x, int y, const uint8_t* chars, size_t count) {
+  int fh = screen.fontHeight;
+  draw_cells(x, y, fh, count, [&](size_t i, int r) {
+    uint32_t glyph = uint32_t(chars[i]) * uint32_t(fh);
+    return styled(peek8(far_seg(screen.fontPointer), uint16_t(far_off(screen.fontPointer) + glyph + r)), r);
+  });
+}
+
+void DrawGlyphImages(int x, int y, const uint8_t* glyphs, int height, size_t count) {
+  draw_cells(x, y, height, count, [&](size_t i, int r) { return glyphs[i * size_t(height) + size_t(r)]; });
 }
 
 }  // namespace qel

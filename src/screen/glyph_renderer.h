@@ -13,4 +13,8 @@ namespace qel {
 // clipped to the clip rectangle pixel by pixel.
 void DrawGlyphRun(int x, int y, const uint8_t* chars, size_t count);
 
+// The same for `count` glyphs of the run time's own (each `height` rows,
+// one after another, top row first), unstyled.
+void DrawGlyphImages(int x, int y, const uint8_t* glyphs, int height, size_t count);
+
 }  // namespace qel

@@ -4,6 +4,7 @@
 
 #include "screen/glyph_renderer.h"
 #include "screen/output.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -17,6 +18,7 @@ void line_feed() {
     return;
   }
   if (screen.noScroll) return;
+  HidePointer();
   screen.driver.ScrollUp(screen.textAreaX, screen.textAreaY, screen.textAreaW, screen.textAreaH);
   screen.scrollCount++;
 }

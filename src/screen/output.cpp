@@ -1,12 +1,15 @@
 #include "screen/output.h"
 
 #include "machine/hooks.h"
+#include "machine/run_time_state.h"
 #include "screen/screen_state.h"
 
 namespace qel {
 
 int16_t outputChannel = kChannelScreen;
 uint16_t printColumn = 0;
+KEPT_WITH_THE_RUN(outputChannel);
+KEPT_WITH_THE_RUN(printColumn);
 
 void write_screen(const uint8_t* chars, size_t count, bool raw) {
   screen.controlLimit = raw ? 0 : 32;

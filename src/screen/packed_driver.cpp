@@ -3,6 +3,7 @@
 // CGA 2-colour (1 bit, two banks at B800h) and the EGA/VGA 2-colour modes
 // 0Fh and 11h (1 bit, rows one after another at A000h, through the card).
 #include <algorithm>
+#include <vector>
 
 #include "machine/far_memory.h"
 #include "pc/bios_data.h"
@@ -11,6 +12,8 @@
 #include "pc/ports.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
+#include "screen/line_drawing.h"
+#include "screen/save_area.h"
 
 namespace qel {
 
@@ -78,12 +81,42 @@ int get_pixel(int x, int y) {
   return peek8(layout.segment, uint16_t(layout.row(y) + (pos >> 3))) >> shift & ((1 << layout.bits) - 1);
 }
 
+void get_pixel_row(int x1, int x2, int y, uint8_t* colors) {
+  for (int x = x1; x <= x2; x++) colors[x - x1] = uint8_t(get_pixel(x, y));
+}
+
 // Modes 0Fh and 11h address rows linearly (the other operations use the
 // row function, which InitMode made linear too).
 void put_pixel_linear(int x, int y) {
   write_bits(uint16_t(y * 80 + (x >> 3)), fill(screen.foreground()), uint8_t(0x80 >> (x & 7)));
 }
 int get_pixel_linear(int x, int y) { return peek8(layout.segment, uint16_t(y * 80 + (x >> 3))) >> (7 - (x & 7)) & 1; }
+void get_pixel_row_linear(int x1, int x2, int y, uint8_t* colors) {
+  for (int x = x1; x <= x2; x++) colors[x - x1] = uint8_t(get_pixel_linear(x, y));
+}
+
+// Lines gather the pixels of a byte and combine them with it in one write.
+template <int Bits>
+struct PackedLayout {
+  static constexpr int kBits = Bits;
+  uint16_t row(int y) const { return layout.row(y); }
+  void write(uint16_t off, uint8_t fg, uint8_t bg) const {
+    uint8_t old = peek8(layout.segment, off);
+    uint8_t v = combine_packed(old, fill(screen.foreground()), fg);
+    poke8(layout.segment, off, combine_packed(v, fill(screen.background()), bg));
+  }
+};
+
+template <int Bits>
+void draw_line_bits(int x1, int y1, int x2, int y2) {
+  PackedLayout<Bits> out;
+  ByteSink<PackedLayout<Bits>> sink{out};
+  draw_clipped_line(x1, y1, x2, y2, sink);
+}
+void draw_line(int x1, int y1, int x2, int y2) {
+  if (layout.bits == 1) draw_line_bits<1>(x1, y1, x2, y2);
+  else draw_line_bits<2>(x1, y1, x2, y2);
+}
 
 void draw_span(int x1, int x2, int y, uint8_t pattern) {
   if (x1 > x2) std::swap(x1, x2);
@@ -137,25 +170,22 @@ void scroll_up(int x, int y, int w, int h) {
 }
 
 // The save-under copy: Hercules keeps it in the card's second page at the
-// same offsets; the others in one block of conventional memory.
+// same offsets; the others where the save area finds room.
 void save_under(int x1, int y1, int x2, int y2) {
   release_save_slot();
   if (!grow_save_rect(x1, y1, x2, y2)) return;
   ByteRange br = byte_range(save_slot.x1, save_slot.x2);
   int width = br.last - br.first + 1, rows = save_slot.y2 - save_slot.y1 + 1;
   bool hercules = layout.row == hercules_row;
-  uint16_t block = hercules ? 0 : far_alloc(uint32_t(width) * rows);
-  if (!hercules && !block) return;
+  if (!hercules && !save_area_open(1, uint32_t(width) * rows)) return;
+  std::vector<uint8_t> line(static_cast<size_t>(width));
   for (int r = 0; r < rows; r++) {
     uint16_t from = uint16_t(layout.row(save_slot.y1 + r) + br.first);
-    for (int b = 0; b < width; b++) {
-      uint8_t v = peek8(layout.segment, uint16_t(from + b));
-      if (hercules) poke8(layout.segment, uint16_t(from + b + 0x8000), v);
-      else poke8(block, uint16_t(r * width + b), v);
-    }
+    read_block(layout.segment, from, line.data(), line.size());
+    if (hercules) write_block(layout.segment, uint16_t(from + 0x8000), line.data(), line.size());
+    else if (!save_area_put(0, uint32_t(r * width), line.data(), line.size())) return release_save_slot();
   }
-  save_slot.store = hercules ? SaveStore::HerculesPage : SaveStore::Conventional;
-  save_slot.blocks[0] = block;
+  if (hercules) save_slot.store = SaveStore::HerculesPage;
 }
 
 void restore_under() {
@@ -163,13 +193,12 @@ void restore_under() {
   ByteRange br = byte_range(save_slot.x1, save_slot.x2);
   int width = br.last - br.first + 1, rows = save_slot.y2 - save_slot.y1 + 1;
   bool hercules = save_slot.store == SaveStore::HerculesPage;
+  std::vector<uint8_t> line(static_cast<size_t>(width));
   for (int r = 0; r < rows; r++) {
     uint16_t to = uint16_t(layout.row(save_slot.y1 + r) + br.first);
-    for (int b = 0; b < width; b++) {
-      uint8_t v = hercules ? peek8(layout.segment, uint16_t(to + b + 0x8000))
-                           : peek8(save_slot.blocks[0], uint16_t(r * width + b));
-      poke8(layout.segment, uint16_t(to + b), v);
-    }
+    if (hercules) read_block(layout.segment, uint16_t(to + 0x8000), line.data(), line.size());
+    else if (!save_area_get(0, uint32_t(r * width), line.data(), line.size())) break;
+    write_block(layout.segment, to, line.data(), line.size());
   }
   release_save_slot();
 }
@@ -223,6 +252,9 @@ void hercules_init() {
     fill_block(0xB000, 0, 0, 64000);
     hercules_out(0x3B8, 0x28);
     set_text_geometry(80, 25);
+    // Text mode has no pixels: drawing does nothing, as with the text driver.
+    screen.driver = kTextDriver;
+    screen.driver.InitMode = hercules_init;
   }
   set_geometry(0xB000, 348, 90, 2);
   finish_mode_setup(graphics);
@@ -234,7 +266,7 @@ const DriverOps kHerculesDriver = {
     .InitMode = hercules_init,
     .PutPixel = put_pixel,
     .GetPixel = get_pixel,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
@@ -246,12 +278,13 @@ const DriverOps kHerculesDriver = {
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row,
 };
 const DriverOps kCga4Driver = {
     .InitMode = cga_init,
     .PutPixel = put_pixel,
     .GetPixel = get_pixel,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
@@ -263,13 +296,14 @@ const DriverOps kCga4Driver = {
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row,
 };
 const DriverOps kCga2Driver = kCga4Driver;
 const DriverOps kCga2LinearDriver = {
     .InitMode = cga_init,
     .PutPixel = put_pixel_linear,
     .GetPixel = get_pixel_linear,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
@@ -281,6 +315,7 @@ const DriverOps kCga2LinearDriver = {
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
     .EndDraw = nothing,
+    .GetPixelRow = get_pixel_row_linear,
 };
 
 }  // namespace qel

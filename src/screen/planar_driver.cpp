@@ -3,12 +3,17 @@
 // the graphics controller: write mode 2 puts the colour into the planes
 // where the bit mask lets it, and the function select applies writeMode.
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 
 #include "machine/far_memory.h"
 #include "pc/interrupts.h"
 #include "pc/ports.h"
 #include "pc/video_card.h"
 #include "screen/drivers.h"
+#include "screen/line_drawing.h"
+#include "screen/save_area.h"
 
 namespace qel {
 
@@ -28,7 +33,7 @@ uint16_t offset_of(int x, int y) { return uint16_t(y * screen.bytesPerRow + (x >
 // One byte of pixels: the colour where `mask` is set (write mode 2).
 void put_masked(uint16_t off, uint8_t color, uint8_t mask) {
   if (!mask) return;
-  gc(kGcBitMask, mask);
+  gc_set(kGcBitMask, mask);
   gc_read(off);  // the latches keep the pixels outside the mask
   gc_write(off, color);
 }
@@ -58,11 +63,53 @@ int get_pixel(int x, int y) {
   uint16_t off = offset_of(x, y);
   int color = 0;
   for (int p = 0; p < 4; p++) {
-    gc(kGcReadMap, uint8_t(p));
+    gc_set(kGcReadMap, uint8_t(p));
     color |= (gc_read(off) >> (7 - (x & 7)) & 1) << p;
   }
   gc(kGcReadMap, 0);
   return color;
+}
+
+// Lines gather the pixels of a byte and write them through the bit mask.
+struct PlanarLayout {
+  static constexpr int kBits = 1;
+  uint16_t row(int y) const { return uint16_t(y * screen.bytesPerRow); }
+  void write(uint16_t off, uint8_t fg, uint8_t bg) const {
+    put_masked(off, screen.foreground(), fg);
+    put_masked(off, screen.background(), bg);
+  }
+};
+
+void draw_line(int x1, int y1, int x2, int y2) {
+  PlanarLayout layout;
+  ByteSink<PlanarLayout> sink{layout};
+  draw_clipped_line(x1, y1, x2, y2, sink);
+}
+
+// Byte i of kBitBytes[b] is bit 7 - i of b: one plane's bits of 8 pixels
+// spread to their pixels.
+constexpr std::array<uint64_t, 256> kBitBytes = [] {
+  std::array<uint64_t, 256> t{};
+  for (int b = 0; b < 256; b++)
+    for (int i = 0; i < 8; i++) t[size_t(b)] |= uint64_t(b >> (7 - i) & 1) << (8 * i);
+  return t;
+}();
+
+// Each byte of the row is read once per plane.
+void get_pixel_row(int x1, int x2, int y, uint8_t* colors) {
+  uint16_t row = uint16_t(y * screen.bytesPerRow);
+  for (int b = x1 >> 3; b <= x2 >> 3; b++) {
+    uint64_t eight = 0;
+    for (int p = 0; p < 4; p++) {
+      gc_set(kGcReadMap, uint8_t(p));
+      eight |= kBitBytes[gc_read(uint16_t(row + b))] << p;
+    }
+    uint8_t c[8];
+    std::memcpy(c, &eight, 8);  // pixel i in byte i (little-endian)
+    int from = std::max(x1, b * 8), to = std::min(x2, b * 8 + 7);
+    std::memcpy(colors + (from - x1), c + (from - b * 8), size_t(to - from + 1));
+  }
+  gc(kGcReadMap, 0);
 }
 
 void draw_span(int x1, int x2, int y, uint8_t pattern) {
@@ -145,8 +192,8 @@ void scroll_up(int x, int y, int w, int h) {
 }
 
 // The copy goes to video memory after the visible page when it fits below
-// FE00h (all four planes at once through the latches), else to one block
-// of conventional memory per plane.
+// FE00h (all four planes at once through the latches), else, a plane at a
+// time, where the save area finds room.
 void save_under(int x1, int y1, int x2, int y2) {
   release_save_slot();
   if (!grow_save_rect(x1, y1, x2, y2)) return;
@@ -165,22 +212,18 @@ void save_under(int x1, int y1, int x2, int y2) {
       }
     save_slot.store = SaveStore::VideoMemory;
     save_slot.offset = uint16_t(visible);
-  } else {
-    for (int p = 0; p < 4; p++) {
-      save_slot.blocks[p] = far_alloc(size);
-      if (!save_slot.blocks[p]) {
-        release_save_slot();
-        end_draw();
-        return;
-      }
+  } else if (save_area_open(4, size)) {
+    std::vector<uint8_t> row(static_cast<size_t>(width));
+    bool saved = true;
+    for (int p = 0; p < 4 && saved; p++) {
       gc(kGcReadMap, uint8_t(p));
-      for (int r = 0; r < rows; r++)
-        for (int b = 0; b < width; b++)
-          poke8(save_slot.blocks[p], uint16_t(r * width + b),
-                gc_read(uint16_t((save_slot.y1 + r) * screen.bytesPerRow + c.first + b)));
+      for (int r = 0; r < rows && saved; r++) {
+        for (int b = 0; b < width; b++) row[size_t(b)] = gc_read(uint16_t((save_slot.y1 + r) * screen.bytesPerRow + c.first + b));
+        saved = save_area_put(p, uint32_t(r * width), row.data(), row.size());
+      }
     }
     gc(kGcReadMap, 0);
-    save_slot.store = SaveStore::Conventional;
+    if (!saved) release_save_slot();
   }
   end_draw();
 }
@@ -202,12 +245,11 @@ void restore_under() {
       }
   } else {
     gc(kGcMode, 0x00);
+    std::vector<uint8_t> row(static_cast<size_t>(width));
     for (int p = 0; p < 4; p++) {
       map_mask(uint8_t(1 << p));
-      for (int r = 0; r < rows; r++)
-        for (int b = 0; b < width; b++)
-          gc_write(uint16_t((save_slot.y1 + r) * screen.bytesPerRow + c.first + b),
-                   peek8(save_slot.blocks[p], uint16_t(r * width + b)));
+      for (int r = 0; r < rows && save_area_get(p, uint32_t(r * width), row.data(), row.size()); r++)
+        for (int b = 0; b < width; b++) gc_write(uint16_t((save_slot.y1 + r) * screen.bytesPerRow + c.first + b), row[size_t(b)]);
     }
     map_mask(0x0F);
   }
@@ -252,7 +294,7 @@ const DriverOps kPlanarDriver = {
     .InitMode = planar_init,
     .PutPixel = put_pixel,
     .GetPixel = get_pixel,
-    .DrawLine = line_not_built,
+    .DrawLine = draw_line,
     .DrawSpan = draw_span,
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
@@ -264,6 +306,7 @@ const DriverOps kPlanarDriver = {
     .RestoreUnder = restore_under,
     .BeginDraw = begin_draw,
     .EndDraw = end_draw,
+    .GetPixelRow = get_pixel_row,
 };
 
 void planar_set_up() { planar_init(); }

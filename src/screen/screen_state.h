@@ -3,6 +3,7 @@
 // graphics driver of the current mode.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "pc/memory.h"
@@ -24,7 +25,8 @@ struct GlyphRun {
   int count, rowCount;
 };
 
-// The fifteen operations of a graphics driver, in table order.
+// The fifteen operations of a graphics driver, in table order, and a
+// sixteenth for fills that read many pixels.
 struct DriverOps {
   void (*InitMode)();
   void (*PutPixel)(int x, int y);
@@ -41,6 +43,9 @@ struct DriverOps {
   void (*RestoreUnder)();
   void (*BeginDraw)();
   void (*EndDraw)();
+  // The colours of pixels x1 to x2 of row y (inside the screen), as
+  // GetPixel gives them, into colors[0 .. x2 - x1].
+  void (*GetPixelRow)(int x1, int x2, int y, uint8_t* colors);
 };
 
 // Adapter types.
@@ -88,15 +93,25 @@ struct TextWindow {
   uint8_t noScroll = 0, noWrap = 0;
 };
 
+// lineJoin values (3 acts as round) and lineCap values (any other nonzero
+// value acts as square).
+constexpr uint16_t kJoinBevel = 0, kJoinMiter = 1, kJoinRound = 2;
+constexpr uint16_t kCapNone = 0, kCapSquare = 1, kCapRound = 2;
+
 // What drawing uses: origin and clip rectangle, colours and pens.
 struct GraphicsState {
   Rect clipRect{0, 0, 639, 479}, clipRect8{0, 0, 639 * 8, 479 * 8};
   int16_t originX = 0, originY = 0;
   uint16_t colors = 0x000F;     // low byte foreground, high byte background
   uint16_t writeMode = kWriteReplace;
-  uint16_t lineStyle = 0xFFFF;
+  uint16_t lineStyle = 0xFFFF;  // most significant bit first; FFFFh solid
   uint8_t fillPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   uint16_t textStyle = 0;
+  uint16_t lineWidth = 1;       // 0 and 1: thin lines
+  uint16_t lineJoin = kJoinBevel, lineCap = kCapNone;
+  uint16_t borderOn = 0;        // filled figures get an outline in borderColors
+  uint16_t borderColors = 0;
+  bool omitLastPixel = false;   // DrawLine leaves out the end pixel (one segment of a polyline)
 
   uint8_t foreground() const { return uint8_t(colors); }
   uint8_t background() const { return uint8_t(colors >> 8); }
@@ -123,6 +138,12 @@ struct FontState {
   uint16_t requestedFontHeight = 0;  // 0: chosen by the screen height
 };
 
+// The dialog colour table as a run starts it (low byte, high byte of each
+// entry): 3 window frames, 4 raised frames (light, dark), 8 the alert box
+// (text, box).
+constexpr std::array<uint16_t, 9> kDialogColorDefaults = {0x0700, 0x0700, 0x3807, 0x0738, 0x003F, 0, 0, 0, 0x0700};
+constexpr int kDialogRaisedFrame = 4, kDialogAlert = 8;
+
 struct ScreenState : ScreenMode, TextWindow, GraphicsState, TextArea, FontState {
   // Shared by every owner of the screen.
   uint16_t scrollCount = 0;     // lines scrolled in text and graphics modes (the line editor follows it)
@@ -130,6 +151,12 @@ struct ScreenState : ScreenMode, TextWindow, GraphicsState, TextArea, FontState 
   uint8_t frameChars[6] = {};   // of the last frame: top-left, top-right, bottom-left, bottom-right, vertical, horizontal
   uint8_t frameClear = 0;       // the frame being drawn blanks its interior
   uint16_t monoCol = 0, monoRow = 0;  // the monochrome display's cursor (channel -11)
+  int16_t lastPointX = 0, lastPointY = 0;  // end of the last Plot or Line, before the origin
+  uint8_t savedFillPattern[8] = {};        // the one-level slot of SaveFillPattern
+  int16_t probeDirection = 1;              // the flood fill's vertical probe, +1 or -1, for the run
+  // The dialog colour table: low and high byte of each entry; 0 to 7 are
+  // reloaded at every change to a graphics mode, 8 (the alert box) is kept.
+  std::array<uint16_t, 9> dialogColors = kDialogColorDefaults;
   DriverOps driver{};
 
   ScreenMode& screen_mode() { return *this; }

@@ -1,5 +1,7 @@
 // The driver of the text modes on EGA/VGA (and of the start-up text mode):
 // there are no pixels, so every operation but InitMode does nothing.
+#include <algorithm>
+
 #include "pc/bios_data.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
@@ -30,6 +32,7 @@ void no_glyphs(const GlyphRun&) {}
 void no_put_image(FarPtr, int, int, int) {}
 void no_get_image(int, int, int, int, FarPtr) {}
 uint32_t no_size(int, int, int, int) { return 0; }
+void no_row(int x1, int x2, int, uint8_t* colors) { std::fill(colors, colors + (x2 - x1 + 1), uint8_t(0)); }
 
 }  // namespace
 
@@ -49,6 +52,7 @@ const DriverOps kTextDriver = {
     .RestoreUnder = no_op,
     .BeginDraw = no_op,
     .EndDraw = no_op,
+    .GetPixelRow = no_row,
 };
 
 }  // namespace qel

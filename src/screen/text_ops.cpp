@@ -5,6 +5,7 @@
 
 #include "machine/machine.h"
 #include "screen/cursor.h"
+#include "screen/draw_scope.h"
 #include "screen/drivers.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
@@ -55,11 +56,11 @@ void ClearScreenArea() {
     uint16_t mode = screen.writeMode;
     screen.writeMode = kWriteReplace;
     select_write_step();
-    const DriverOps& d = screen.driver;
-    d.BeginDraw();
-    for (int y = screen.textAreaY; y < screen.textAreaY + screen.textAreaH; y++)
-      d.DrawSpan(screen.textAreaX, screen.textAreaX + screen.textAreaW - 1, y, 0x00);
-    d.EndDraw();
+    {
+      DrawScope scope;
+      for (int y = screen.textAreaY; y < screen.textAreaY + screen.textAreaH; y++)
+        screen.driver.DrawSpan(screen.textAreaX, screen.textAreaX + screen.textAreaW - 1, y, 0x00);
+    }
     screen.writeMode = mode;
     select_write_step();
   }

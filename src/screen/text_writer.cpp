@@ -1,6 +1,7 @@
 // The text-mode writer: characters into the adapter's character/attribute
 // memory at the cursor, inside the text window, with wrap and scroll.
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "pc/bios_data.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
@@ -13,6 +14,7 @@
 namespace qel {
 
 ScreenState screen;
+KEPT_WITH_THE_RUN(screen);
 
 namespace {
 

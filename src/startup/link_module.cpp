@@ -8,6 +8,7 @@
 #include "machine/errors.h"
 #include "machine/far_memory.h"
 #include "machine/opcodes.h"
+#include "machine/run_time_state.h"
 #include "pc/memory.h"
 #include "startup/program_file.h"
 #include "startup/symbol_tables.h"
@@ -15,6 +16,7 @@
 namespace qel {
 
 uint16_t link_scratch_seg;
+KEPT_WITH_THE_RUN(link_scratch_seg);
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/alert_box.h"
+#include "ems/item_store.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
 #include "machine/events.h"
@@ -15,13 +16,19 @@
 #include "machine/hooks.h"
 #include "machine/interrupt_hooks.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "pc/bios_keyboard.h"
 #include "pc/cpu.h"
+#include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
+#include "pc/ems_machine_state.h"
 #include "pc/host_files.h"
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
+#include "screen/drivers.h"
+#include "screen/save_area.h"
 #include "screen/screen_mode.h"
+#include "startup/child_program.h"
 #include "startup/diagnostics.h"
 #include "startup/link_module.h"
 #include "startup/program_image.h"
@@ -35,12 +42,17 @@ namespace qel {
 
 std::string program_name;
 std::string temp_directory;
+KEPT_WITH_THE_RUN(program_name);
+KEPT_WITH_THE_RUN(temp_directory);
 
 namespace {
 
-int saved_argc;
-char** saved_argv;
+std::string first_program;  // the program file the run time loads first; empty: none
+bool first_loaded;
 int last_run_error;  // error code of the last run, 0 if none
+KEPT_WITH_THE_RUN(first_program);
+KEPT_WITH_THE_RUN(first_loaded);
+KEPT_WITH_THE_RUN(last_run_error);
 
 constexpr uint16_t kMachineStackParagraphs = 1024;  // 16 KB
 
@@ -78,30 +90,10 @@ std::string default_extension(const std::string& name, const char* extension) {
   return result;
 }
 
-namespace {
-
-// An error that ended the run: its text (or "Error #" and the number) on
-// standard output, its code the exit code.
-[[noreturn]] void report_and_exit(int code) {
-  if (code != 0) {
-    if (const char* text = error_text(code)) {
-      print(text);
-    } else {
-      char number[32];
-      std::snprintf(number, sizeof number, "Error #%d", code);
-      print(number);
-    }
-    report_run_error(code);
-  }
-  exit_runtime(code);
-}
-
-}  // namespace
-
 void load_or_report() {
-  if (saved_argc > 1) {
-    saved_argc = 0;
-    program_name = saved_argv[1];
+  if (!first_loaded && !first_program.empty()) {
+    first_loaded = true;
+    program_name = first_program;
     std::string file = default_extension(program_name, ".QEL");
     std::vector<uint8_t> first_line;
     int error = 0;
@@ -118,7 +110,18 @@ void load_or_report() {
                                      : "No QEL-BASIC PC\n");
     exit_runtime(failure == kLoadCannotOpen ? -1 : -2);
   }
-  report_and_exit(last_run_error);
+  int code = last_run_error;
+  if (code != 0) {
+    if (const char* text = error_text(code)) {
+      print(text);
+    } else {
+      char number[32];
+      std::snprintf(number, sizeof number, "Error #%d", code);
+      print(number);
+    }
+    report_run_error(code);
+  }
+  exit_runtime(code);
 }
 
 // A program waiting for a key when no more input will come is stopped as
@@ -131,26 +134,16 @@ void stop_at_end_of_input() {
 
 namespace {
 
-// Steps 1 to 9 of the start: the PC, the string space, the hooks, the
-// machine stack, the screen, the host, the channels.  Memory that cannot
-// be had is error -8, which ends the process as an error of the run does.
-void start_machine(int argc, char** argv) {
-  stop_signal = 0;  // a run started again in one process (tests, the fuzzer)
-  stop_taken = 0;
-  std::vector<std::string> tail;
-  for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
-  pc_boot(tail);
-  // A DOS terminate call or a processor fault of the program's own machine
-  // code ends the run as OP_EXIT_CODE does; machine code that a call or an
-  // interrupt of the run time starts uses the machine's processor stack.
-  dos_exit_hook = exit_runtime;
-  cpu_machine_stack = [] { return far_ptr(M.stack_seg, M.sp); };
+// The run time's own start, which every child program of this system makes
+// too.  The first run time alone hooks the interrupts (a child shares its
+// parent's) and gives the host its turn to attach once the screen is set up.
+void start_run_time(bool first) {
   // 1. The command tail ends with a NUL for those who read it as a C text.
-  poke8(kPspSeg, uint16_t(kPspTail + peek8(kPspSeg, kPspTailLength)), 0);
-  // 2, 3.
-  if (const char* t = std::getenv("TEMP")) temp_directory = t;
-  saved_argc = argc;
-  saved_argv = argv;
+  uint16_t psp = dos_current_psp();
+  poke8(psp, uint16_t(kPspTail + peek8(psp, kPspTailLength)), 0);
+  // 2, 3. "TEMP" as the environment block has it.
+  environment_value(peek16(psp, kPspEnvironment), "TEMP", &temp_directory);
+  set_swap_directory(temp_directory);
   // 4.
   clear_symbol_table_descriptors();
   // 5.
@@ -158,42 +151,50 @@ void start_machine(int argc, char** argv) {
   // 6. Real arithmetic is done in software and integer division checks
   //    its divisor, so no floating-point exception can arise.
   // 7.
-  install_interrupt_hooks();
+  if (first) install_interrupt_hooks();
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
-  if (!M.stack_seg) raise(kErrOutOfMemory);
   screen_start_up();  // the mouse is initialised after it once it exists
-  if (host_hooks.attach) host_hooks.attach();
-  set_end_of_input_handler(stop_at_end_of_input);
+  if (first && host_hooks.attach) host_hooks.attach();
+  if (first) set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
-  // 9. Expanded memory is detected here once it exists.
+  // 9.
+  store_open();
   link_scratch_seg = far_alloc(kLinkScratchSize);
-  if (!link_scratch_seg) raise(kErrOutOfMemory);
+  // Without its stack or the link pass's scratch block the machine cannot
+  // run at all (a child of this system may find little memory left); the
+  // run ends reporting it.
+  if (!M.stack_seg || !link_scratch_seg) raise(kErrOutOfMemory);
 }
 
-// Whatever ends the run, every byte written reaches its file and the host
-// gets back what was taken from it.
-int end_process(const ProcessExit& e) {
+// Whatever ends the run, every byte written reaches its file and the
+// hooked vectors are given back.
+int end_run(const ProcessExit& e) {
   close_channels_at_exit();
-  // Expanded memory is released here once it exists.
+  // The item store's expanded memory goes back unless it is kept, and so
+  // does a screen copy still held.  (They call DOS and the manager through
+  // the vectors, and a handler of the program's that fails there ends the
+  // clean-up, not the run.)
+  try {
+    store_shut_down();
+    release_save_slot();
+  } catch (...) {
+  }
   restore_interrupt_hooks();
-  if (host_hooks.finish) host_hooks.finish();
-  return e.code & 0xFF;
+  return e.code;
 }
 
-}  // namespace
-
-int start_up(int argc, char** argv, const HostHooks& host) {
-  host_hooks = host;
-  run_time_hooks.ask_stop = AskStopQuestion;
-  run_time_hooks.print_to_screen = PrintToScreen;
+int run(const std::string& program, bool first) {
+  first_program = program;
+  first_loaded = false;
   try {
     try {
-      start_machine(argc, argv);
+      start_run_time(first);
     } catch (const RunError& e) {
-      report_and_exit(e.code);
+      last_run_error = e.code;
+      first_loaded = true;
     }
     for (;;) {
       try {  // exit_point and error_point
@@ -208,8 +209,35 @@ int start_up(int argc, char** argv, const HostHooks& host) {
       }
     }
   } catch (const ProcessExit& e) {
-    return end_process(e);
+    return end_run(e);
   }
+}
+
+}  // namespace
+
+int run_time_main(const std::string& program) { return run(program, false); }
+
+int start_up(int argc, char** argv, const HostHooks& host) {
+  host_hooks = host;
+  run_time_hooks.ask_stop = AskStopQuestion;
+  run_time_hooks.print_to_screen = PrintToScreen;
+  stop_signal = 0;  // a run started again in one process (tests, the fuzzer)
+  stop_taken = 0;
+  std::vector<std::string> tail;
+  for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
+  pc_boot(tail, argc > 1 ? default_extension(argv[1], ".QEL") : "");
+  ems_machine_state_attach();
+  // A DOS terminate call or a processor fault of the program's own machine
+  // code ends the run as OP_EXIT_CODE does; machine code that a call or an
+  // interrupt of the run time starts uses the machine's processor stack.
+  dos_exit_hook = exit_runtime;
+  cpu_machine_stack = [] { return far_ptr(M.stack_seg, M.sp); };
+  set_qel_program_runner(run_child_program);
+  int code = run(argc > 1 ? argv[1] : "", true);
+  ems_machine_state_detach();  // what is still allocated outlives the process
+  // The host gets back what was taken from it, however the run ended.
+  if (host_hooks.finish) host_hooks.finish();
+  return code & 0xFF;
 }
 
 }  // namespace qel

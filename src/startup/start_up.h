@@ -21,7 +21,13 @@ struct RestartProgram {};
 // exit code.
 int start_up(int argc, char** argv, const HostHooks& host = {});
 
-// First call: loads the program named on the command line (returning only
+// The run time itself, which a child program of this system runs too: its
+// start (the steps of the process start that are not the host's or the
+// PC's), then exit_point and error_point around load_or_report until the
+// run ends.  Loads `program` first (none when empty); returns the exit code.
+int run_time_main(const std::string& program);
+
+// First call: loads the program run_time_main was given (returning only
 // through exit_runtime).  Later calls report the last run's error, if any,
 // and end the process.
 void load_or_report();

@@ -2,12 +2,14 @@
 
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/run_time_state.h"
 #include "pc/memory.h"
 #include "values/string_heap.h"
 
 namespace qel {
 
 SymbolTable symbol_tables[kTableCount];
+KEPT_WITH_THE_RUN(symbol_tables);
 
 void clear_symbol_table_descriptors() {
   for (auto& t : symbol_tables) t = SymbolTable{};

@@ -1,6 +1,7 @@
 #include "system/channels.h"
 
 #include "machine/errors.h"
+#include "machine/run_time_state.h"
 #include "pc/interrupts.h"
 #include "screen/output.h"
 #include "system/device_ports.h"
@@ -11,6 +12,8 @@ namespace qel {
 
 int16_t selected_channel = kSelectedScreen;
 uint8_t end_allowed;
+KEPT_WITH_THE_RUN(selected_channel);
+KEPT_WITH_THE_RUN(end_allowed);
 
 namespace {
 
@@ -18,6 +21,8 @@ namespace {
 int16_t table[kChannelCount];
 // One column per selected channel number -2..99, kept modulo 256.
 uint8_t saved_columns[kChannelCount + 2];
+KEPT_WITH_THE_RUN(table);
+KEPT_WITH_THE_RUN(saved_columns);
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 
@@ -100,7 +105,6 @@ void close_channels_at_exit() {
   outputChannel = kChannelScreen;
   release_all_record_buffers();
   stream_close_all_at_exit();  // the channels' and those of a block file an error interrupted
-  close_port_devices();
 }
 
 void channels_init() {
@@ -110,7 +114,6 @@ void channels_init() {
   selected_channel = kSelectedScreen;
   end_allowed = 0;
   reset_record_buffers();
-  port_devices_init();
 }
 
 }  // namespace qel

@@ -1,8 +1,9 @@
 // The printer and serial devices of the channels ("LPT1:" .. "LPT4:",
-// "COM1:" .. "COM4:").  Until the ports themselves are there, output to
-// them goes to the host files named by QEL_LPT1 .. QEL_LPT4 and QEL_COM1 ..
-// QEL_COM4; a device without such a file fails as a missing device does
-// (error 57 "LPT error", 58 "COM error").
+// "COM1:" .. "COM4:"): their branch of OutputChars and of the channel read
+// primitive, through the BIOS (interrupts 17h and 14h).  A printer that is
+// busy is waited for until it is ready or a break is pending; a serial port
+// that times out while sending raises 58 "COM error"; a serial read waits
+// for a byte until one comes or a break is pending.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,13 @@
 
 namespace qel {
 
-// Gives DOS handles on PRN, LPTn, AUX and COMn the same devices.
-void port_devices_init();
+bool is_printer_device(int16_t device);
+
 void write_port_device(int16_t device, const uint8_t* chars, size_t count);
-// A printer gives a line feed at once; a serial port has nothing to read.
+// A printer gives a line feed at once, and so does a serial read that a
+// pending break ends, so that items and lines end.
 int read_port_device(int16_t device);
-// Writes out and closes the host files (end of the process).
-void close_port_devices();
+// The next byte from a serial port, or -1 when a pending break ended the wait.
+int serial_receive(int16_t device);
 
 }  // namespace qel

@@ -5,6 +5,8 @@
 
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "pc/dos_calls.h"
+#include "pc/dos_exec.h"
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/psp.h"
@@ -43,19 +45,7 @@ void name_service(uint16_t ax) {
 }
 
 // 0 when found, else -65536 plus the DOS error code.
-int32_t search_result(const Regs& r) { return r.carry() ? -65536 + r.ax : 0; }
-
-Regs find_first(FarPtr name, uint16_t attribute) {
-  Regs r;
-  r.ax = 0x4E00;
-  r.cx = attribute;
-  r.ds = far_seg(name);
-  r.dx = far_off(name);
-  call_interrupt(0x21, r);
-  return r;
-}
-
-void set_dta(FarPtr dta) { dos(0x1A00, dta); }
+int32_t search_result(uint16_t error) { return error ? -65536 + error : 0; }
 
 // One line of the full listing.
 std::string full_line(uint16_t seg, uint16_t off) {
@@ -81,10 +71,10 @@ void list_files(bool full) {
   ReleaseTemp(pattern);
   if (text.empty() || text.back() == ':' || text.back() == '\\') text += "*.*";
   write_block(kDataSeg, kDsLineBuffer, text.c_str(), text.size() + 1);
-  set_dta(far_ptr(kDataSeg, kListingDta));
-  Regs r = find_first(far_ptr(kDataSeg, kDsLineBuffer), full ? 0x11 : 0);
+  doscall::set_dta(far_ptr(kDataSeg, kListingDta));
+  uint16_t error = doscall::find_first(far_ptr(kDataSeg, kDsLineBuffer), full ? 0x11 : 0);
   try {
-    while (!r.carry()) {
+    while (!error) {
       std::string line;
       if (full) {
         line = full_line(kDataSeg, kListingDta);
@@ -94,13 +84,13 @@ void list_files(bool full) {
         line = std::string(name) + "\r\n";
       }
       OutputText(line);
-      r = dos(0x4F00);
+      error = doscall::find_next();
     }
   } catch (...) {
-    set_dta(far_ptr(kPspSeg, kPspTailLength));
+    doscall::set_dta(far_ptr(dos_current_psp(), kPspTailLength));
     throw;
   }
-  set_dta(far_ptr(kPspSeg, kPspTailLength));
+  doscall::set_dta(far_ptr(dos_current_psp(), kPspTailLength));
 }
 
 }  // namespace
@@ -126,32 +116,25 @@ void op_rename_file() {
 }
 
 // 1007: name → -1 if a normal file matches, else 0; the DTA is overwritten.
-void op_file_exists() {
-  Regs r = find_first(dos_name_arg(slot_far(slot())), 0);
-  set_slot_int(slot(), r.carry() ? 0 : -1);
-}
+void op_file_exists() { set_slot_int(slot(), doscall::find_first(dos_name_arg(slot_far(slot())), 0) ? 0 : -1); }
 
 // 872: name, attribute → 0 or -65536 + DOS error code.
 void op_find_first() {
   uint16_t attribute = uint16_t(pop_int());
-  Regs r = find_first(dos_name_arg(slot_far(slot())), attribute);
-  set_slot_int(slot(), search_result(r));
+  set_slot_int(slot(), search_result(doscall::find_first(dos_name_arg(slot_far(slot())), attribute)));
 }
 
 // 873: → 0 or -65536 + DOS error code.
-void op_find_next() { push_int(search_result(dos(0x4F00))); }
+void op_find_next() { push_int(search_result(doscall::find_next())); }
 
 // 874: far address → an integer of no meaning.
 void op_set_dta() {
-  set_dta(slot_far(slot()));
+  doscall::set_dta(slot_far(slot()));
   set_slot_int(slot(), 0);
 }
 
 // 875: → far address.
-void op_get_dta() {
-  Regs r = dos(0x2F00);
-  push_far(far_ptr(r.es, r.bx));
-}
+void op_get_dta() { push_far(doscall::dta()); }
 
 // 947: drive → free bytes; 0 for a drive that is not there.
 void op_disk_free() {

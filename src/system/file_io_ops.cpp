@@ -9,6 +9,7 @@
 #include "screen/output.h"
 #include "system/channel_output.h"
 #include "system/channels.h"
+#include "system/device_ports.h"
 #include "system/streams.h"
 #include "values/string_heap.h"
 
@@ -40,10 +41,14 @@ void read_exactly(FarPtr to, uint16_t n) {
   if (got < n) raise(kErrEndOfFile);
 }
 
+// A serial read that a break ends stores nothing more.
 void read_block_from_device(FarPtr to, uint32_t count) {
   uint16_t seg = far_seg(to), off = far_off(to);
+  bool serial = outputChannel <= kDeviceCom1 && outputChannel >= kDeviceCom4;
   for (uint32_t i = 0; i < count; i++) {
-    poke8(seg, off, uint8_t(channel_read_char(outputChannel)));
+    int c = serial ? serial_receive(outputChannel) : channel_read_char(outputChannel);
+    if (c < 0) return;
+    poke8(seg, off, uint8_t(c));
     if (++off == 0) seg = uint16_t(seg + 0x1000);
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machine/errors.h"
+#include "machine/run_time_state.h"
 #include "screen/cursor.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
@@ -30,6 +31,13 @@ int write_slot, browse_slot;
 bool history_on;
 uint8_t overwrite_switch;  // top bit set: overwrite mode
 bool editing;              // the character under the cursor shows in exchanged colours
+KEPT_WITH_THE_RUN(pending_line);
+KEPT_WITH_THE_RUN(history);
+KEPT_WITH_THE_RUN(write_slot);
+KEPT_WITH_THE_RUN(browse_slot);
+KEPT_WITH_THE_RUN(history_on);
+KEPT_WITH_THE_RUN(overwrite_switch);
+KEPT_WITH_THE_RUN(editing);
 
 int next_slot(int s) { return (s + 1) % kHistorySlots; }
 int previous_slot(int s) { return (s + kHistorySlots - 1) % kHistorySlots; }

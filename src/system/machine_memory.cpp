@@ -2,6 +2,7 @@
 // Nothing is checked: every access goes to the stand-in PC's ports and
 // memory, and a block's offsets wrap inside its segment.
 #include "machine/machine.h"
+#include "pc/dos_exec.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
@@ -111,6 +112,6 @@ void op_mem_move() {
   write_block(p.to.seg, p.to.off, move_buffer, p.count);
 }
 
-void op_psp_address() { push_far(far_ptr(kPspSeg, 0)); }
+void op_psp_address() { push_far(far_ptr(dos_current_psp(), 0)); }  // a child of this system has its own
 
 }  // namespace qel

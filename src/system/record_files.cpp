@@ -6,6 +6,7 @@
 #include "machine/errors.h"
 #include "machine/far_memory.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "pc/dos_drives.h"
 #include "pc/memory.h"
 #include "screen/output.h"
@@ -34,6 +35,10 @@ RecordBuffer buffers[kRecordBufferCount + 1];  // 1..16
 uint16_t buffer_map;                           // bit i-1: buffer i in use
 uint8_t channel_buffer[kChannelCount];
 int current_buffer;
+KEPT_WITH_THE_RUN(buffers);
+KEPT_WITH_THE_RUN(buffer_map);
+KEPT_WITH_THE_RUN(channel_buffer);
+KEPT_WITH_THE_RUN(current_buffer);
 
 void release_buffer(int i) {
   buffer_map = uint16_t(buffer_map & ~(1u << (i - 1)));

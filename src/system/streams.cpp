@@ -5,6 +5,7 @@
 
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/run_time_state.h"
 #include "pc/dos_drives.h"
 #include "pc/interrupts.h"
 
@@ -31,6 +32,8 @@ struct State {
 
 State streams[kMaxStreams + 1];
 int last_error;
+KEPT_WITH_THE_RUN(streams);
+KEPT_WITH_THE_RUN(last_error);
 
 State& state(Stream s) { return streams[s]; }
 

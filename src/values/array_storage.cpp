@@ -4,6 +4,7 @@
 
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/run_time_state.h"
 #include "startup/symbol_tables.h"
 #include "values/arrays.h"
 #include "values/string_heap.h"
@@ -11,6 +12,7 @@
 namespace qel {
 
 int16_t array_lower_bound = 0;
+KEPT_WITH_THE_RUN(array_lower_bound);
 
 namespace {
 
@@ -18,10 +20,6 @@ constexpr uint32_t kChunkBytes = 0x10000;
 constexpr int kMaxChunks = 255;  // the chunk count is a byte
 
 void clear_descriptor(FarPtr d) { fill_block(far_seg(d), far_off(d), 0, 16); }
-
-uint64_t storage_bytes(ArrayType t, uint64_t count) {
-  return t == kFlagArray ? (count + 7) / 8 : count * kElementBytes[t];
-}
 
 // Gives back the chunks listed in a chunk table and the table itself.
 void release_chunks(uint16_t table, int chunks) {
@@ -33,7 +31,7 @@ void release_chunks(uint16_t table, int chunks) {
 // the empty string in every element.  All or nothing: -8 when any block
 // is refused.
 void allocate_storage(FarPtr d, ArrayType t, uint64_t count) {
-  uint64_t bytes = storage_bytes(t, count);
+  uint64_t bytes = array_storage_bytes(t, count);
   uint16_t seg = 0;
   int chunks = 0;
   if (bytes <= 0xFFFF) {
@@ -138,6 +136,14 @@ void dimension_array_n(FarPtr d, ArrayType t, int n, const int32_t* bounds) {
     for (int k = 0; k < n; k++) poke16(far_add(d, 2 * (k + 1)), extents[k]);
   }
   allocate_storage(d, t, count);
+}
+
+void dimension_array_like(FarPtr d, ArrayType t, const uint8_t shape[kDescriptorSize]) {
+  require_undimensioned(d);
+  clear_descriptor(d);
+  poke8(d, shape[0]);
+  write_block(far_seg(d), uint16_t(far_off(d) + 2), shape + 2, shape[0] == 1 ? 4 : 2 * size_t(shape[0]));
+  allocate_storage(d, t, array_element_count(d));
 }
 
 void erase_array(FarPtr d, ArrayType t) {

@@ -49,6 +49,10 @@ uint32_t array_element_count(FarPtr d);
 // descriptor names can hold: a count a program wrote over a descriptor
 // cannot make a loop over the elements run on beyond it.
 uint32_t array_elements_held(FarPtr d, ArrayType t);
+// Bytes of storage for `count` elements.
+constexpr uint64_t array_storage_bytes(ArrayType t, uint64_t count) {
+  return t == kFlagArray ? (count + 7) / 8 : count * kElementBytes[t];
+}
 
 // The fields the element opcodes use, read at once through a memory policy
 // (machine/hot_memory.h): the full accessors, or a hot handler's inline
@@ -126,6 +130,11 @@ void store_flag_element(FarPtr d, uint32_t e, bool value);
 void dimension_array_1(FarPtr d, ArrayType t, int32_t bound);
 // n bounds, the first at bounds[0]: each extent 1 ... 65535 (else 10).
 void dimension_array_n(FarPtr d, ArrayType t, int n, const int32_t* bounds);
+// Dimensions the array with the shape of another descriptor (its
+// dimension count with the element count or the extents, as they lie in
+// bytes 0 to 13): 7 if dimensioned, -8 when the storage cannot be had.
+// The shape must have 1 to 6 dimensions and no extent or count of 0.
+void dimension_array_like(FarPtr d, ArrayType t, const uint8_t shape[kDescriptorSize]);
 // Releases the storage (and a string array's strings) and clears the
 // descriptor; an array not dimensioned is left alone.
 void erase_array(FarPtr d, ArrayType t);

@@ -11,6 +11,7 @@
 #include "machine/errors.h"
 #include "machine/far_memory.h"
 #include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "numbers/real.h"
 #include "startup/symbol_tables.h"
 #include "values/string_heap.h"
@@ -21,6 +22,7 @@ namespace qel {
 namespace {
 
 uint16_t current_type;  // the type being declared (offset in table N)
+KEPT_WITH_THE_RUN(current_type);
 
 FarPtr type_entry(uint16_t type) { return far_ptr(table_seg(TABLE_N), type); }
 uint16_t type_size(uint16_t type) { return peek16(type_entry(type)); }

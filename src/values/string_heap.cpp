@@ -4,6 +4,8 @@
 
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/machine.h"
+#include "machine/run_time_state.h"
 #include "values/variable_access.h"
 
 namespace qel {
@@ -25,6 +27,7 @@ struct StringHeap {
   int count = 0;
   uint32_t collections = 0;
 } heap;
+KEPT_WITH_THE_RUN(heap);
 
 constexpr uint16_t block_size(uint16_t length) { return uint16_t((length + 7u) & ~1u); }
 
@@ -139,6 +142,13 @@ FarPtr new_temp_string(std::string_view bytes) {
   FarPtr s = NewTempString(uint16_t(bytes.size()));
   std::memcpy(string_buffer(s), bytes.data(), bytes.size());
   return s;
+}
+
+std::string pop_string_copy(size_t max) {
+  FarPtr s = pop_far();
+  std::string copy(StringBytes(s).view().substr(0, max));
+  ReleaseTemp(s);
+  return copy;
 }
 
 void ReleaseTemp(FarPtr owner) {

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "machine/data_segment.h"
@@ -89,6 +90,9 @@ FarPtr new_temp_string(std::string_view bytes);
 // Releases a string value if it is a temporary: its block becomes garbage
 // and the slot is free again.  Variables are left alone.
 void ReleaseTemp(FarPtr owner);
+// Pops the string on top of the value stack and gives a host copy of its
+// first `max` characters, releasing it.
+std::string pop_string_copy(size_t max = SIZE_MAX);
 // Releases every temporary (error 14 and every trapped error do this;
 // the value stack that named them is emptied with them).
 void release_all_temporaries();

@@ -114,14 +114,6 @@ int32_t find_backward(std::string_view hay, std::string_view needle, size_t limi
   return at == std::string_view::npos ? 0 : int32_t(at + 1);
 }
 
-// Pops a string and gives a host copy of it, releasing it.
-std::string pop_string_copy() {
-  FarPtr s = pop_far();
-  std::string copy(StringBytes(s).view());
-  ReleaseTemp(s);
-  return copy;
-}
-
 }  // namespace
 
 // Operand: a length word, then the characters padded to a whole word.

@@ -18,8 +18,11 @@
 #include "startup/start_up.h"
 
 namespace {
-std::string scratch_dir, program_path;
-void remove_scratch() { std::filesystem::remove_all(scratch_dir); }
+std::string scratch_dir, program_path, state_dir;
+void remove_scratch() {
+  std::filesystem::remove_all(scratch_dir);
+  std::filesystem::remove_all(state_dir);
+}
 
 // Scratch directories are named by process; those of processes that have
 // gone (a run killed for taking too long leaves its own) are removed.
@@ -44,6 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QEL_DRIVE_C", scratch_dir.c_str(), 1);
   if (chdir(scratch_dir.c_str()) != 0) std::abort();
   setenv("QEL_DISPLAY", "none", 1);
+  state_dir = scratch_dir + ".state";  // outside drive C:
+  setenv("QEL_STATE_DIR", state_dir.c_str(), 1);
   setenv("QEL_CLOCK", "virtual", 1);
   unsetenv("QEL_INPUT");
   unsetenv("QEL_TRACE");
@@ -57,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) std::abort();
   std::fwrite(data, 1, size, f);
   std::fclose(f);
+  // Each input starts with expanded memory of its own.
+  std::filesystem::remove_all(state_dir);
   qel::dispatch_budget = 200000;
   char name[] = "qelrun";
   char* argv[] = {name, program_path.data(), nullptr};

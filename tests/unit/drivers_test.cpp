@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "ems/item_data.h"
+#include "ems/item_store.h"
+#include "ems/store.h"
+#include "machine/far_memory.h"
+#include "pc/dos_memory.h"
+#include "pc/ems_manager.h"
+#include "pc/interrupts.h"
 #include "pc/pc_boot.h"
 #include "screen/drivers.h"
+#include "screen/save_area.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_state.h"
+#include "values/string_heap.h"
 
 namespace qel {
 namespace {
@@ -37,6 +47,24 @@ class Drivers : public ::testing::TestWithParam<ModeCase> {
     screen.driver.EndDraw();
   }
   static int pixel(int x, int y) { return screen.driver.GetPixel(x, y); }
+  // Saves (5, 6)-(x2 - 5, y2 - 6) of a pattern, clears the screen, restores
+  // it and checks it; gives the store the slot used.
+  static SaveStore saved_rectangle_comes_back(int x2, int y2) {
+    for (int y = 0; y <= y2; y += 3) span(0, x2, y, top_color(), 1, uint8_t(0x5A ^ y));
+    screen.driver.SaveUnder(5, 6, x2 - 5, y2 - 6);
+    SaveStore store = save_slot.store;
+    EXPECT_NE(store, SaveStore::None);
+    for (int y = 0; y <= y2; y++) span(0, x2, y, 0, 0, 0x00);
+    screen.driver.RestoreUnder();
+    EXPECT_EQ(save_slot.store, SaveStore::None);
+    for (int y = 5; y <= y2 - 5; y++)
+      for (int x = 4; x <= x2 - 4; x += 1)
+        if (pixel(x, y) != (y % 3 ? 0 : ((0x5A ^ y) & (0x80 >> (x & 7)) ? top_color() : 1))) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " of (0, 0)-(" << x2 << ", " << y2 << ")";
+          return store;
+        }
+    return store;
+  }
   static void set_write_mode(uint16_t m) {
     screen.writeMode = m;
     select_write_step();
@@ -75,19 +103,61 @@ TEST_P(Drivers, PutPixelSetsOnePixel) {
 }
 
 TEST_P(Drivers, SaveUnderPutsTheRectangleBackWithAPixelAround) {
-  for (int big = 0; big < 2; big++) {
-    int x2 = big ? screen.screenRect.x2 : 40, y2 = big ? screen.screenRect.y2 : 30;
-    for (int y = 0; y <= y2; y += 3) span(0, x2, y, top_color(), 1, uint8_t(0x5A ^ y));
-    screen.driver.SaveUnder(5, 6, x2 - 5, y2 - 6);
-    EXPECT_NE(save_slot.store, SaveStore::None);
-    for (int y = 0; y <= y2; y++) span(0, x2, y, 0, 0, 0x00);
-    screen.driver.RestoreUnder();
-    EXPECT_EQ(save_slot.store, SaveStore::None);
-    for (int y = 5; y <= y2 - 5; y++)
-      for (int x = 4; x <= x2 - 4; x += 1)
-        if (pixel(x, y) != (y % 3 ? 0 : ((0x5A ^ y) & (0x80 >> (x & 7)) ? top_color() : 1)))
-          FAIL() << "pixel " << x << "," << y << (big ? " (whole screen)" : "");
+  saved_rectangle_comes_back(40, 30);
+  saved_rectangle_comes_back(screen.screenRect.x2, screen.screenRect.y2);
+}
+
+// With conventional memory full, the copy goes to expanded memory beside
+// the item store's items; without a manager, to a swap file in TEMP.  Each
+// is given back afterwards, and the store's items are as they were.
+TEST_P(Drivers, SaveUnderFallsBackToExpandedMemoryThenToASwapFile) {
+  char dir[] = "/tmp/qel_save_under_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::filesystem::create_directory(std::string(dir) + "/SWAP");
+  setenv("QEL_DRIVE_C", dir, 1);
+  SetUp();
+  unsetenv("QEL_DRIVE_C");
+  set_swap_directory("C:\\SWAP");
+  init_string_heap();
+  store_open();
+  constexpr uint32_t kBlock = 3 * kEmsPageBytes;
+  uint16_t vars = far_alloc_zeroed(1, 16), from = far_alloc(kBlock), to = far_alloc(kBlock);
+  ItemOperand item;
+  item.type = kItemBlock;
+  item.slot = far_ptr(from, 0) | uint64_t(kBlock) << 32;
+  for (uint32_t i = 0; i < kBlock; i++) poke8(far_ptr(from, uint16_t(i)), uint8_t(i * 7));
+  ems_push(item, "");
+  item.type = kItemInt;
+  item.slot = far_ptr(vars, 0);
+  poke32(far_ptr(vars, 0), 0x12345678);
+  ems_push(item, "");
+  Regs r;
+  r.ax = 0x4B00;
+  call_interrupt(0x67, r);
+  uint16_t store_handles = r.bx;
+  while (uint16_t largest = dos_largest_free()) dos_allocate(largest);
+  int x2 = screen.screenRect.x2, y2 = screen.screenRect.y2;
+  for (bool manager : {true, false}) {
+    if (!manager) ems_manager_init_pages(0);
+    SaveStore store = saved_rectangle_comes_back(x2, y2);
+    if (store == SaveStore::VideoMemory || store == SaveStore::HerculesPage) break;  // room on the card
+    EXPECT_EQ(store, manager ? SaveStore::Expanded : SaveStore::SwapFile);
+    if (manager) {
+      r.ax = 0x4B00;
+      call_interrupt(0x67, r);
+      EXPECT_EQ(r.bx, store_handles) << "the slot's handle is given back";
+      item.slot = far_ptr(vars, 4);
+      ems_pop(item);
+      EXPECT_EQ(peek32(far_ptr(vars, 4)), 0x12345678u);
+      item.type = kItemBlock;
+      item.slot = far_ptr(to, 0) | uint64_t(kBlock) << 32;
+      ems_pop(item);
+      for (uint32_t i = 0; i < kBlock; i++) ASSERT_EQ(peek8(far_ptr(to, uint16_t(i))), uint8_t(i * 7)) << i;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(std::string(dir) + "/SWAP")) << "the swap file is deleted";
   }
+  set_swap_directory("");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_P(Drivers, ScrollUpMovesRowsByTheFontHeightAndClearsTheFreedRows) {

@@ -17,6 +17,7 @@
 #include "host/screen_files.h"
 #include "host/speaker_audio.h"
 #include "machine/machine.h"
+#include "pc/bios_data.h"
 #include "pc/mouse_hardware.h"
 #include "pc/pc_boot.h"
 #include "pc/ports.h"
@@ -228,11 +229,11 @@ TEST(Screenshot, PixelAspectOfA43Screen) {
 TEST(HostClock, AWaitLastsUntilTheTickChanges) {
   pc_boot({});
   pending_events = 0;
-  uint64_t start = clock_run_ticks();
+  uint32_t start = bios_ticks();
   wait_next_tick(true);
-  uint64_t after = clock_run_ticks();
-  EXPECT_GE(after, start + 1);
-  EXPECT_LE(after, start + 2);  // a tick may pass between the two readings
+  uint32_t passed = (bios_ticks() + kTicksPerDay - start) % kTicksPerDay;
+  EXPECT_GE(passed, 1u);
+  EXPECT_LE(passed, 2u);  // a tick may pass between the two readings
   pending_events = EV_BREAK;    // a pending break ends the wait at once
   auto begun = std::chrono::steady_clock::now();
   wait_next_tick(true);

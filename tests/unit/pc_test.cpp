@@ -106,11 +106,11 @@ TEST(BiosData, TicksFollowTheHostClock) {
 }
 
 // A clock the test sets: ticks and day as given.
-class SetClock : public TickSource {
+class SetClock : public TimeSource {
  public:
   uint32_t ticks = 0;
   long day = 0;
-  void now(uint32_t* t, long* d) override { *t = ticks, *d = day; }
+  int64_t local_us() override { return day * kMicrosPerDay + (int64_t(ticks) * 65536 * 1000000 + 1193179) / 1193180; }
 };
 
 TEST(BiosData, TicksFollowTheSourceTheHostSetsWithoutAFalseMidnight) {

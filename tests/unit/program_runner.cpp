@@ -29,7 +29,9 @@ ProgramResult run_program_source(const std::string& source) {
   std::filesystem::path dir = dir_template;
   std::vector<uint8_t> bytes = write_qel(file);
   std::ofstream(dir / "CASE.QEL", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-  std::string command = "cd '" + dir.string() + "' && QEL_DISPLAY=none '" QELRUN_PATH "' CASE.QEL </dev/null";
+  std::filesystem::path state = dir.string() + ".state";  // outside drive C:
+  std::string command = "cd '" + dir.string() + "' && QEL_DISPLAY=none QEL_STATE_DIR='" + state.string() + "' '" QELRUN_PATH
+                        "' CASE.QEL </dev/null";
   if (FILE* out = popen(command.c_str(), "r")) {
     char buffer[4096];
     size_t n;
@@ -40,6 +42,7 @@ ProgramResult run_program_source(const std::string& source) {
     ADD_FAILURE() << "cannot start qelrun";
   }
   std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(state);
   return result;
 }
 

@@ -1,0 +1,45 @@
+// The alert box's parts shared by its text-mode and graphics-mode forms:
+// the parsed text and buttons, and the answering of keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+struct AlertButton {
+  std::string label;
+  uint8_t hotkey = 0;  // upper-cased character; 0: none
+  int hotkey_index = -1;
+};
+
+struct Alert {
+  std::vector<std::string> lines;
+  size_t longest = 0;
+  std::vector<AlertButton> buttons;
+  int label_width = 2;  // longest label + 2
+  bool has_buttons() const { return label_width > 2; }
+  size_t label_characters() const;
+};
+
+// More buttons than fit across any screen are refused.
+constexpr size_t kMaxAlertButtons = 40;
+
+// "|" starts a line, a backslash makes the next character literal; button
+// labels are separated by "|", an underscore marks the hotkey.
+Alert ParseAlert(const std::string& text, const std::string& buttons);
+
+// Answers keys until the box is done and gives the result: Enter the
+// selected button, Esc 0, a hotkey its button; Left and Right move the
+// selection with wrap-around, and mark(button, on) shows it.  A box
+// without buttons ends with `no_buttons_result` (any key), or in graphics
+// modes (`enter_only`) with 1 on Enter and 0 on Esc.
+int AnswerAlert(const Alert& a, int selected, const std::function<void(int, bool)>& mark, bool enter_only);
+
+int TextModeAlert(const Alert& a, int default_button);
+int GraphicsModeAlert(const Alert& a, int icon, int default_button);
+
+}  // namespace qel
