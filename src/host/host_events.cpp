@@ -116,6 +116,7 @@ void host_clock_ticks() {
 }
 
 void wait_next_tick(bool stop_on_break) {
+  end_run_if_stopped();
   if (clock_is_virtual()) {
     clock_advance(1);
   } else {
