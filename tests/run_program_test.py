@@ -63,6 +63,8 @@ Directives, each in a comment line of its own:
                         with pipe-head only the lines are checked)
   ; sweep-ending: N TEXT  with --alloc-sweep, a run may also end with exit
                         code N and standard output ending in TEXT
+  ; sweep-first: N      with --alloc-sweep, only the first N allocations are
+                        refused (a program that makes thousands)
   ; second-run          the program runs once more in the same directory
                         with the same settings; the expect, expect-end,
                         expect-match, exit and stderr directives after this
@@ -148,6 +150,7 @@ class Test:
         # Out of memory, or the start-up's font block missing, which ends
         # the run at once with exit code 255 and nothing printed.
         self.sweep_endings = [(248, 'Out of memory'), (255, None)]
+        self.sweep_first = None
         self.text = open(source, encoding='utf-8').read()
         for line in self.text.splitlines():
             self.directive(line)
@@ -182,6 +185,7 @@ class Test:
         elif key == 'check-count': self.checks.append((key, val, None))
         elif key == 'sweep-ending':
             code, _, text = val.partition(' '); self.sweep_endings.append((int(code), text))
+        elif key == 'sweep-first': self.sweep_first = int(val)
         elif key == 'args': self.args = val.split()
         elif key == 'env':
             k, _, v = val.partition('='); self.env[k] = v
@@ -337,6 +341,9 @@ def sweep(t, qelasm, qelrun):
     traps = 'OP_SET_HANDLER_ERROR' in t.text
     if t.end_by_signals: expect_end_by(t, t.end_by_signals[0])
     for n in range(1, 10000):
+        if t.sweep_first is not None and n > t.sweep_first:
+            o = run(t, qelasm, qelrun)
+            return o is not None and check(t, o)
         o = run(t, qelasm, qelrun, {'QEL_FAIL_ALLOC': str(n)})
         if o is None:
             print('allocation %d refused: no clean end' % n); return False
