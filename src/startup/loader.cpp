@@ -120,8 +120,9 @@ void release_program() {
   clear_variables();
   for (auto& t : symbol_tables) t.read_count = t.current_count = 0;
   Module last = first_module();
-  while (last.next()) last = last.next();
-  for (Module m = last; m;) {
+  for (int n = 0; last.next() && n < kMaxModules; n++) last = last.next();
+  Module m = last;
+  for (int n = 0; m && n < kMaxModules; n++) {
     Module before = m.previous();
     far_release(m.code_seg());
     far_release(m.statements_seg());
