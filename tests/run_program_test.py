@@ -62,7 +62,8 @@ Directives, each in a comment line of its own:
                         output (the program writes each number to both;
                         with pipe-head only the lines are checked)
   ; sweep-ending: N TEXT  with --alloc-sweep, a run may also end with exit
-                        code N and standard output ending in TEXT
+                        code N and standard output ending in TEXT (any
+                        output without TEXT)
   ; sweep-first: N      with --alloc-sweep, only the first N allocations are
                         refused (a program that makes thousands)
   ; second-run          the program runs once more in the same directory
@@ -340,6 +341,9 @@ def sweep(t, qelasm, qelrun):
     the normal one and must pass."""
     traps = 'OP_SET_HANDLER_ERROR' in t.text
     if t.end_by_signals: expect_end_by(t, t.end_by_signals[0])
+    if 'QEL_FAIL_ALLOC' in t.env:  # a test of one refusal of its own
+        o = run(t, qelasm, qelrun)
+        return o is not None and check(t, o)
     for n in range(1, 10000):
         if t.sweep_first is not None and n > t.sweep_first:
             o = run(t, qelasm, qelrun)
@@ -351,7 +355,7 @@ def sweep(t, qelasm, qelrun):
         for k, r in enumerate(o.results):
             err = stderr_of(r)
             problem = next((s for s in SANITIZER_REPORTS if s in err), None)
-            if problem or r.returncode < 0:
+            if problem or (r.returncode < 0 and not run_as_expected(t, k, r)):
                 print('allocation %d refused: %s\n--- standard error\n%s' % (n, problem or 'signal %d' % -r.returncode, err))
                 return False
             if REFUSED not in err: continue
