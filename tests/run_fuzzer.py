@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a fuzzer: first on every input that once crashed it (kept in the
 crashes folder as regression tests), then for a fixed time on a corpus
-seeded with the assembled test programs.  A new crash is copied into the
+seeded with the assembled test programs (and any further seed folders).  A new crash is copied into the
 crashes folder and fails the test.  With --fork (the run fuzzer) each batch
 runs in a child process, and an input that is only slow (a program may
 legitimately run long inside one instruction) is noted, not a failure."""
@@ -14,7 +14,7 @@ def main():
     ap.add_argument('--seconds', type=int, default=30)
     ap.add_argument('--crashes', required=True)
     ap.add_argument('--fork', action='store_true')
-    ap.add_argument('seeds')
+    ap.add_argument('seeds', nargs='+')
     a = ap.parse_args()
     known = sorted(glob.glob(os.path.join(a.crashes, '*')))
     if known:
@@ -24,7 +24,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         corpus = os.path.join(tmp, 'corpus'); os.mkdir(corpus)
         n = 0
-        for root, _, files in os.walk(a.seeds):
+        for root, _, files in (w for seeds in a.seeds for w in os.walk(seeds)):
             for f in files:
                 if f.endswith('.qas'):
                     n += 1

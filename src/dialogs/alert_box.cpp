@@ -3,11 +3,8 @@
 #include <algorithm>
 
 #include "dialogs/alert_parts.h"
+#include "dialogs/dialog_input.h"
 #include "machine/hooks.h"
-#include "pc/bios_data.h"
-#include "pc/interrupts.h"
-#include "pc/layout.h"
-#include "pc/memory.h"
 #include "screen/pointer.h"
 #include "screen/screen_state.h"
 
@@ -17,15 +14,6 @@ namespace {
 
 constexpr uint16_t kKeyEnter = 13, kKeyEsc = 27;
 constexpr uint8_t kScanLeft = 0x4B, kScanRight = 0x4D;
-
-void discard_pending_keys() { poke16(kBiosDataSeg, kBdaKeyHead, peek16(kBiosDataSeg, kBdaKeyTail)); }
-
-uint16_t wait_key() {
-  Regs r;
-  r.ax = 0x0000;
-  call_interrupt(0x16, r);
-  return r.ax;
-}
 
 }  // namespace
 
@@ -62,14 +50,22 @@ Alert ParseAlert(const std::string& text, const std::string& buttons) {
   return a;
 }
 
-int AnswerAlert(const Alert& a, int selected, const std::function<void(int, bool)>& mark, bool enter_only) {
+int AnswerAlert(const Alert& a, int selected, const std::function<void(int, bool)>& mark,
+                const std::function<int()>& button_at_pointer, bool enter_only) {
   int count = int(a.buttons.size());
   if (selected) mark(selected, true);
   flush_host_output();
-  discard_pending_keys();
-  ShowPointer();
+  begin_dialog_input();
   for (;;) {
-    uint16_t key = wait_key();
+    uint16_t key;
+    if (!poll_dialog_input(&key)) {
+      if (left_click()) {
+        if (!a.has_buttons()) return enter_only ? 1 : 0;
+        if (int b = button_at_pointer()) return b;
+      }
+      dialog_idle();
+      continue;
+    }
     uint8_t ch = uint8_t(key), scan = uint8_t(key >> 8);
     if (!a.has_buttons()) {
       if (!enter_only) return 0;
@@ -89,8 +85,7 @@ int AnswerAlert(const Alert& a, int selected, const std::function<void(int, bool
       if (selected) mark(selected, false);
       mark(next, true);
       selected = next;
-      flush_host_output();
-      ShowPointer();
+      flush_host_output();  // the next poll shows the pointer again
     }
   }
 }
@@ -99,7 +94,7 @@ int ShowAlert(int icon, const std::string& text, int default_button, const std::
   Alert a = ParseAlert(text, buttons);
   HidePointer();
   int result = screen.textMode ? TextModeAlert(a, default_button) : GraphicsModeAlert(a, icon, default_button);
-  HidePointer();
+  end_dialog_input();  // once the screen under the box is back
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "dialogs/saved_screen.h"
 #include "screen/draw_scope.h"
 #include "screen/glyph_renderer.h"
+#include "screen/mouse.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -18,18 +19,6 @@ namespace {
 
 struct Box {
   int x1, y1, x2, y2;
-};
-
-// The screen under the box, put back however the box ends.
-class SavedUnder {
- public:
-  SavedUnder(const Box& b) { screen.driver.SaveUnder(b.x1, b.y1, b.x2, b.y2); }
-  ~SavedUnder() {
-    HidePointer();
-    screen.driver.RestoreUnder();
-  }
-  SavedUnder(const SavedUnder&) = delete;
-  SavedUnder& operator=(const SavedUnder&) = delete;
 };
 
 }  // namespace
@@ -49,7 +38,7 @@ int GraphicsModeAlert(const Alert& a, int icon, int default_button) {
 
   NeutralDrawingState neutral;
   const uint8_t text = uint8_t(screen.dialogColors[kDialogAlert]), paper = uint8_t(screen.dialogColors[kDialogAlert] >> 8);
-  SavedUnder saved(Box{x0, y0, x0 + bx, y0 + by});
+  SavedUnder saved(x0, y0, x0 + bx, y0 + by);
   std::vector<Box> buttons;  // each button's frame
   {
     DrawScope scope;
@@ -86,8 +75,15 @@ int GraphicsModeAlert(const Alert& a, int icon, int default_button) {
     if (on) DrawRaisedFrame(b.x1 - 2, b.y1 - 2, b.x2 + 2, b.y2 + 2);
     else DrawPlainFrame(b.x1 - 2, b.y1 - 2, b.x2 + 2, b.y2 + 2, paper);
   };
+  // The button the pointer lies strictly inside of.
+  auto button_at_pointer = [&]() {
+    int px = mouse_state.mouseX, py = mouse_state.mouseY;
+    for (size_t i = 0; i < buttons.size(); i++)
+      if (buttons[i].x1 < px && px <= buttons[i].x2 && buttons[i].y1 < py && py < buttons[i].y2) return int(i) + 1;
+    return 0;
+  };
   int selected = a.has_buttons() && default_button >= 1 && default_button <= count ? default_button : 0;
-  return AnswerAlert(a, selected, mark, true);
+  return AnswerAlert(a, selected, mark, button_at_pointer, true);
 }
 
 }  // namespace qel

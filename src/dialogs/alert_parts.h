@@ -32,12 +32,16 @@ constexpr size_t kMaxAlertButtons = 40;
 // labels are separated by "|", an underscore marks the hotkey.
 Alert ParseAlert(const std::string& text, const std::string& buttons);
 
-// Answers keys until the box is done and gives the result: Enter the
-// selected button, Esc 0, a hotkey its button; Left and Right move the
-// selection with wrap-around, and mark(button, on) shows it.  A box
-// without buttons ends with `no_buttons_result` (any key), or in graphics
-// modes (`enter_only`) with 1 on Enter and 0 on Esc.
-int AnswerAlert(const Alert& a, int selected, const std::function<void(int, bool)>& mark, bool enter_only);
+// Answers keys and clicks until the box is done and gives the result:
+// Enter the selected button, Esc 0, a hotkey its button, a left click the
+// button button_at_pointer() names (0: none, from the pointer's place in
+// mouse_state); Left and Right move the selection with wrap-around, and
+// mark(button, on) shows it.  A box without buttons ends with 0 on any key
+// or a click, or in graphics modes (`enter_only`) with 1 on Enter or a
+// click and 0 on Esc.  The caller ends the wait (end_dialog_input) once
+// the screen under the box is back.
+int AnswerAlert(const Alert& a, int selected, const std::function<void(int, bool)>& mark,
+                const std::function<int()>& button_at_pointer, bool enter_only);
 
 int TextModeAlert(const Alert& a, int default_button);
 int GraphicsModeAlert(const Alert& a, int icon, int default_button);

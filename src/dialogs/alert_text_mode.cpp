@@ -4,8 +4,9 @@
 
 #include "dialogs/alert_parts.h"
 #include "dialogs/saved_screen.h"
-#include "pc/memory.h"
+#include "dialogs/text_cells.h"
 #include "screen/frames.h"
+#include "screen/mouse.h"
 #include "screen/output.h"
 #include "screen/screen_state.h"
 
@@ -13,23 +14,8 @@ namespace qel {
 
 namespace {
 
-// 1-based cell of the whole screen.
-uint16_t cell(int column, int row) { return uint16_t((row - 1) * screen.stride + 2 * (column - 1)); }
-
-void put_text(int column, int row, const std::string& s) {
-  for (size_t i = 0; i < s.size() && column + int(i) <= screen.columns; i++)
-    poke16(screen.textSegment, cell(column + int(i), row), uint16_t(uint8_t(s[i]) | screen.attribute << 8));
-}
-
-// Reverse video: foreground and background swapped, intensity and blink kept.
-void reverse_cells(int x1, int y1, int x2, int y2) {
-  for (int row = y1; row <= y2; row++)
-    for (int col = x1; col <= x2 && col <= screen.columns; col++) {
-      uint16_t off = uint16_t(cell(col, row) + 1);
-      uint8_t a = peek8(screen.textSegment, off);
-      poke8(screen.textSegment, off, uint8_t((a & 0x88) | (a & 0x07) << 4 | (a >> 4 & 0x07)));
-    }
-}
+// Text at a 1-based cell of the whole screen, in the current attribute.
+void put_text(int column, int row, const std::string& s) { put_cells(column - 1, row - 1, s, screen.attribute); }
 
 }  // namespace
 
@@ -56,19 +42,24 @@ int TextModeAlert(const Alert& a, int default_button) {
       DrawFrameBox(1, x + 1, top, x + lw, top + 2, false);
       int lx = x + (lw - int(b.label.size()) + 3) / 2;
       put_text(lx, top + 1, b.label);
-      if (b.hotkey_index >= 0) {
-        uint16_t off = uint16_t(cell(lx + b.hotkey_index, top + 1) + 1);
-        poke8(screen.textSegment, off, uint8_t(peek8(screen.textSegment, off) ^ 0x08));
-      }
+      if (b.hotkey_index >= 0) toggle_intensity(lx + b.hotkey_index - 1, top);
     }
   }
   auto mark = [&](int button, bool) {  // reverse video toggles
     int x = left[size_t(button - 1)];
-    reverse_cells(x + 1, top, x + lw, top + 2);
+    reverse_cells(x, top - 1, x + lw - 1, top + 1);
+  };
+  // The button whose frame holds the pointer's cell (8 driver units a cell).
+  auto button_at_pointer = [&]() {
+    int col = mouse_state.mouseX / 8 + 1, row = mouse_state.mouseY / 8 + 1;
+    if (row < top || row > top + 2) return 0;
+    for (int i = 0; i < count; i++)
+      if (col > left[size_t(i)] && col <= left[size_t(i)] + lw) return i + 1;
+    return 0;
   };
   int selected = a.has_buttons() && default_button >= 1 && default_button <= count ? default_button : 0;
   SyncCursor();
-  return AnswerAlert(a, selected, mark, false);
+  return AnswerAlert(a, selected, mark, button_at_pointer, false);
 }
 
 }  // namespace qel

@@ -26,6 +26,17 @@ class SavedTextScreen {
   std::vector<uint16_t> cells_;
 };
 
+// The screen under a rectangle of a graphics mode (inclusive corners),
+// saved by the driver in its one slot and put back when this ends, the
+// pointer off the screen both times.
+class SavedUnder {
+ public:
+  SavedUnder(int x1, int y1, int x2, int y2);
+  ~SavedUnder();
+  SavedUnder(const SavedUnder&) = delete;
+  SavedUnder& operator=(const SavedUnder&) = delete;
+};
+
 // The graphics state: dialogs draw with thin solid lines, replace mode,
 // plain text, no border, the origin at the screen's corner, the whole
 // screen as clip rectangle and a solid fill, and give the program its own

@@ -7,6 +7,8 @@
 #include "machine/far_memory.h"
 #include "machine/machine.h"
 #include "pc/memory.h"
+#include "screen/bit_images.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 #include "values/arrays.h"
 #include "values/string_heap.h"
@@ -19,7 +21,6 @@ const char* const kItemTags[kItemTypes] = {"$FV", "$IV", "$CV", "$WV", "$BV", "$
 namespace {
 
 constexpr uint8_t kVariableBytes[] = {8, 4, 1, 2, 1};
-constexpr uint32_t kImageHeaderBytes = 6;
 constexpr size_t kCopyChunk = 4096;
 constexpr uint32_t kBytesAnInstruction = 64;  // for the fuzzing build's budget
 
@@ -165,11 +166,13 @@ void restore_block(const ItemOperand& item, ItemSource& in) {
 
 void restore_image(const ItemOperand& item, ItemSource& in) {
   if (in.size() == 0) return;
-  if (in.size() < kImageHeaderBytes || in.size() > 0xFFFF) in.damaged();
+  if (in.size() < kImageHeaderSize || in.size() > 0xFFFF) in.damaged();
   if (screen.textMode) return;
   TempBlock image(in.size());
   in.get(0, host_ptr(image.seg(), 0), in.size());
-  screen.driver.PutImage(far_ptr(image.seg(), 0), item.x1 + screen.originX, item.y1 + screen.originY, 0);
+  HidePointer();
+  screen.driver.PutImage(far_ptr(image.seg(), 0), uint16_t(in.size()), item.x1 + screen.originX,
+                         item.y1 + screen.originY, kImageReplace);
 }
 
 }  // namespace
@@ -196,7 +199,7 @@ uint32_t item_data_size(ItemOperand& item) {
     return length;
   }
   if (!clip_image_rect(item)) return 0;
-  uint32_t size = kImageHeaderBytes + screen.driver.ImageSize(item.x1, item.y1, item.x2 + 1, item.y2 + 1);
+  uint32_t size = kImageHeaderSize + screen.driver.ImageSize(item.x1, item.y1, item.x2 + 1, item.y2 + 1);
   if (size > 0xFFFF) raise(kErrStringTooLong);
   return size;
 }
@@ -231,6 +234,7 @@ void write_item_data(const ItemOperand& item, ItemSink& out, uint32_t size) {
   }
   if (size == 0) return;
   TempBlock image(size);
+  HidePointer();
   screen.driver.GetImage(item.x1, item.y1, item.x2, item.y2, far_ptr(image.seg(), 0));
   out.put(host_ptr(image.seg(), 0), size);
 }

@@ -3,10 +3,12 @@
 // becoming one line end, the characters above 127 in UTF-8 (or as they
 // are with QEL_CHARSET=cp437).  Wrapping and scrolling add nothing to the
 // stream.  Keys come from standard input.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "pc/cp437.h"
 #include "host/display.h"
@@ -47,8 +49,10 @@ class HeadlessDisplay final : public Display {
     pending_cr_ = false;
     flush();
   }
+  // With no input to wait for, a wait is only time passing: sleep it.
   void pump(int wait_ms) override {
-    if (read_stdin_) keys_.pump(wait_ms);
+    if (read_stdin_ && !keys_.ended()) keys_.pump(wait_ms);
+    else if (wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
   }
   bool input_ended() override { return !read_stdin_ || keys_.ended(); }
 

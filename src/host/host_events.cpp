@@ -1,5 +1,6 @@
 #include "host/host_events.h"
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 
@@ -113,6 +114,13 @@ void host_clock_ticks() {
     cpu_hardware_interrupt(0x1C);
   }
   input_script_step();
+}
+
+void host_time_slice() {
+  constexpr int kLongestSliceMs = 10;
+  if (clock_is_virtual()) clock_advance(1);
+  else host_idle(std::min(clock_ms_to_next_tick(), kLongestSliceMs));
+  host_clock_ticks();
 }
 
 void wait_next_tick(bool stop_on_break) {

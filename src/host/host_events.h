@@ -23,6 +23,11 @@ void host_idle(int max_ms);
 // every tick that passed since the last call.
 void host_clock_ticks();
 
+// A program gives up its time slice (interrupt 2Fh, 1680h), as a dialog
+// does while it polls the keyboard and the mouse: the host sleeps until
+// its next event or tick (the virtual clock moves on by one tick).
+void host_time_slice();
+
 // Waits until the BIOS tick count changes (the unit of the program's own
 // waits), showing the screen meanwhile; returns early when a break is
 // pending and stop_on_break is set.  With the virtual clock the count

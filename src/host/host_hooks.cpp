@@ -12,6 +12,7 @@
 #include "host/screen_files.h"
 #include "host/speaker_log.h"
 #include "pc/bios_data.h"
+#include "pc/multiplex.h"
 #include "pc/speaker.h"
 
 namespace qel {
@@ -26,6 +27,7 @@ void attach() {
     std::fprintf(stderr, "qelrun: %s\n", port_error.c_str());
     std::exit(255);
   }
+  set_idle_handler(host_time_slice);
   display_init();
   speaker_log_start();
 }

@@ -37,6 +37,7 @@ struct Script {
   size_t next = 0;
   bool loaded = false;
   uint64_t pause_until = 0;  // clock_run_ticks() at which the pause ends
+  bool until_seen = false;   // the pause ends early once the program has seen the buttons
   bool key_out = false;      // the last key handed over is still in the queue
 } script;
 
@@ -57,6 +58,10 @@ void write_shift_flags() {
   poke8(kBiosDataSeg, kBdaKeyboardFlags2, flags2);
 }
 
+constexpr uint64_t kButtonHoldTicks = 18;
+
+bool held_button_seen() { return script.until_seen && mouse_hardware().buttons_seen; }
+
 // Carries out one step that acts at once.
 void act(const ScriptStep& s) {
   switch (s.kind) {
@@ -73,6 +78,7 @@ void act(const ScriptStep& s) {
       break;
     case ScriptStep::Break: host_break(); break;
     case ScriptStep::Close: host_request_close(); break;
+    case ScriptStep::Snapshot: take_screen_snapshot(); break;
     default: break;
   }
 }
@@ -102,6 +108,8 @@ class HostKeys final : public KeySource {
     display().pump(0);
     return take(key);
   }
+
+  bool input_over() override { return queue.empty() && !input_script_active() && display().input_ended(); }
 
  private:
   bool take(uint16_t* key) {
@@ -151,7 +159,11 @@ void input_script_step() {
     script.key_out = false;
   }
   while (script.next < script.steps.size()) {
-    if (script.pause_until > clock_run_ticks()) return;
+    if (script.pause_until > clock_run_ticks()) {
+      if (!held_button_seen()) return;
+      script.pause_until = 0;
+    }
+    script.until_seen = false;
     const ScriptStep& s = script.steps[script.next];
     if (s.kind == ScriptStep::Key) {
       if (!queue.empty()) return;
@@ -163,11 +175,17 @@ void input_script_step() {
     script.next++;
     if (s.kind == ScriptStep::Wait) script.pause_until = clock_run_ticks() + s.ticks;
     else act(s);
+    if (s.kind == ScriptStep::Press || s.kind == ScriptStep::Release) {
+      // The mouse driver reports buttons only as they are when asked, so
+      // a change waits for the program to see it (a second at most).
+      script.pause_until = clock_run_ticks() + kButtonHoldTicks;
+      script.until_seen = true;
+    }
   }
 }
 
 uint64_t input_script_pause_left() {
-  if (!script.loaded || script.key_out || script.next >= script.steps.size()) return 0;
+  if (!script.loaded || script.key_out || script.next >= script.steps.size() || held_button_seen()) return 0;
   uint64_t now = clock_run_ticks();
   return script.pause_until > now ? script.pause_until - now : 0;
 }

@@ -90,9 +90,9 @@ bool parse_line(const std::string& line, std::vector<ScriptStep>* steps) {
   } else if (verb == "hold") {
     if (words.size() != 1 || !parse_mods(words[0], &s.mods)) return false;
     s.kind = ScriptStep::Hold;
-  } else if (verb == "break" || verb == "close") {
+  } else if (verb == "break" || verb == "close" || verb == "snapshot") {
     if (!words.empty()) return false;
-    s.kind = verb == "break" ? ScriptStep::Break : ScriptStep::Close;
+    s.kind = verb == "break" ? ScriptStep::Break : verb == "close" ? ScriptStep::Close : ScriptStep::Snapshot;
   } else {
     return false;
   }

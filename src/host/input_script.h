@@ -10,7 +10,9 @@
 //                      F1-F12, PadEnter, a character, or 0xSSCC; each may
 //                      carry Shift+, Ctrl+ and Alt+ (Ctrl+C, Alt+F4)
 //   wait N             N ticks pass (18.2 a second) before the next step
-//   mouse X Y          the pointer moves to pixel X, Y of the screen
+//   mouse X Y          the pointer moves to pixel X, Y of the picture the
+//                      card shows (in text modes, of the character boxes:
+//                      9 x 16 dots a cell in the VGA's 80-column modes)
 //   press BUTTON       left, right or middle goes down
 //   release BUTTON     and up
 //   click BUTTON       down and up
@@ -19,8 +21,10 @@
 //   close              the window is closed: the run ends as a confirmed break does
 //
 // A key is handed over when the program asks for one; the step after it
-// is taken once the program has taken the key.  The other steps act at
-// once when the script reaches them.
+// is taken once the program has taken the key.  A button going down or up
+// stays so until the program has read the buttons from the mouse driver,
+// a second at most, so that a click is never missed.  The other steps act
+// at once when the script reaches them.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +34,7 @@
 namespace qel {
 
 struct ScriptStep {
-  enum Kind : uint8_t { Key, Wait, Mouse, Press, Release, Hold, Break, Close } kind;
+  enum Kind : uint8_t { Key, Wait, Mouse, Press, Release, Hold, Break, Close, Snapshot } kind;
   uint16_t key = 0;
   int x = 0, y = 0;   // Mouse
   int button = 0;     // Press, Release: 0 left, 1 right, 2 middle

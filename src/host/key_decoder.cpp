@@ -9,7 +9,7 @@ namespace qel {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr size_t kLongestSequence = 16;
+constexpr size_t kLongestSequence = 32;  // a mouse report with four-digit cells fits
 
 // xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4 (Meta 8 as Alt).
 uint8_t mods_from_param(int p) {
@@ -129,6 +129,7 @@ size_t KeyDecoder::escape(bool at_end, std::vector<uint16_t>& keys) {
     for (size_t i = start; i < p.size() && i < kLongestSequence; i++) {
       uint8_t c = uint8_t(p[i]);
       if (c >= 0x40 && c <= 0x7E) {
+        if (mouse_report(p.substr(start, i - start), char(c))) return i + 1;
         uint16_t key = csi_key(p.substr(start, i - start), char(c));
         if (!key) return lone_escape();
         keys.push_back(key);
@@ -158,6 +159,27 @@ size_t KeyDecoder::escape(bool at_end, std::vector<uint16_t>& keys) {
     }
   }
   return lone_escape();
+}
+
+// An SGR mouse report's body ("<b;x;y") and final byte; false when the
+// sequence is none.  Wheel turns (b with 64) are taken and dropped.
+bool KeyDecoder::mouse_report(const std::string& body, char final) {
+  if (body.empty() || body[0] != '<' || (final != 'M' && final != 'm')) return false;
+  int v[3] = {0, 0, 0}, n = 0;
+  for (size_t i = 1; i <= body.size(); i++) {
+    if (i == body.size() || body[i] == ';') {
+      if (++n > 3) return false;
+    } else if (body[i] >= '0' && body[i] <= '9' && v[n] < 100000) {
+      v[n] = v[n] * 10 + (body[i] - '0');
+    } else {
+      return false;
+    }
+  }
+  if (n != 3) return false;
+  if (v[0] & 64) return true;
+  static const int kButton[4] = {0, 2, 1, -1};  // xterm counts left, middle, right
+  mouse_.push_back(MouseReport{v[1], v[2], kButton[v[0] & 3], final == 'M', (v[0] & 32) != 0});
+  return true;
 }
 
 // Bytes used by the UTF-8 character at the front, 0 to wait for more.  A

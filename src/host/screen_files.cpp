@@ -93,7 +93,7 @@ std::string next_screenshot_name(const std::string& program) {
 }
 
 namespace {
-bool written_at_close = false;
+bool snapshot_taken, written_at_close;
 
 void write_files() {
   if (const char* path = std::getenv("QEL_SCREEN_TEXT"); path && *path) {
@@ -112,12 +112,17 @@ void write_files() {
 }  // namespace
 
 void write_screen_files() {
-  if (!written_at_close) write_files();
+  if (!snapshot_taken && !written_at_close) write_files();
   written_at_close = false;
 }
 
+void take_screen_snapshot() {
+  write_files();
+  snapshot_taken = true;
+}
+
 void write_screen_files_at_close() {
-  if (!written_at_close) write_files();
+  if (!written_at_close && !snapshot_taken) write_files();
   written_at_close = true;
 }
 

@@ -8,8 +8,11 @@
 
 namespace qel {
 
-// Writes the files the settings name; called when the run ends.
+// Writes the files the settings name; called when the run ends, unless a
+// snapshot took them earlier.
 void write_screen_files();
+// The input script's "snapshot": the files show the screen of this moment.
+void take_screen_snapshot();
 // The window is closed: writes the files now, as the screen shows it (a
 // dialog still open on it), and leaves them so at the end of the run.
 void write_screen_files_at_close();

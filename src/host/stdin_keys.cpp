@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/host_input.h"
+#include "pc/mouse_hardware.h"
+#include "pc/video_card.h"
 
 namespace qel {
 
@@ -20,6 +22,19 @@ long long now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The terminal's mouse reports as the host mouse, on the cells of the
+// text mode it shows (the middle of the cell).  Graphics modes are not
+// shown in the terminal, so their reports are dropped.
+void apply_mouse_reports(const std::vector<MouseReport>& reports) {
+  const ScanFormat& f = video_card().format;
+  if (f.kind != ScanKind::Text || !f.columns || !f.rows) return;
+  int cw = f.width / f.columns, ch = f.height / f.rows;
+  for (const MouseReport& m : reports) {
+    mouse_move_to((m.column - 1) * cw + cw / 2, (m.row - 1) * ch + ch / 2, f.width, f.height);
+    if (!m.motion && m.button >= 0) mouse_button(m.button, m.down);
+  }
 }
 
 }  // namespace
@@ -54,6 +69,8 @@ void StdinKeys::pump(int wait_ms) {
     if (terminal_ && k == 0x2E03) host_break();  // Ctrl-C on the terminal
     else host_key(k);
   }
+  std::vector<MouseReport> reports = decoder_.take_mouse_reports();
+  if (terminal_) apply_mouse_reports(reports);
   holding_since_ms_ = decoder_.holding() ? (holding_since_ms_ < 0 ? now_ms() : holding_since_ms_) : -1;
 }
 

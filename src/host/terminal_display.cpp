@@ -2,7 +2,8 @@
 // in colour, with code page 437 turned into UTF-8 (box characters
 // included).  Each refresh writes only the cells that changed since the
 // last one.  Keys are read raw from the terminal, their escape sequences
-// mapped to BIOS key codes.  The terminal's settings, colours and cursor
+// mapped to BIOS key codes; the terminal's mouse reports (xterm's SGR
+// mode) move the PC's mouse over the cells.  The terminal's settings, colours and cursor
 // are given back on every way the run can end: its normal end, an exit,
 // and the signals that end a process.  A graphics mode shows a one-line
 // notice and the program goes on.
@@ -23,6 +24,7 @@
 #include "host/display.h"
 #include "host/stdin_keys.h"
 #include "pc/memory.h"
+#include "pc/mouse_hardware.h"
 #include "pc/video_card.h"
 #include "pc/video_output.h"
 
@@ -31,8 +33,10 @@ namespace qel {
 namespace {
 
 // What is given back to the terminal: plain colours, the cursor shown in
-// its own shape, the cursor below the screen.
-constexpr char kRestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+// its own shape, the cursor below the screen, no mouse reports.
+constexpr char kRestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1003l\x1b[?1006l";
+// Mouse reports of every move and button, in SGR form (cells beyond 223 fit).
+constexpr char kMouseReports[] = "\x1b[?1003h\x1b[?1006h";
 
 struct TerminalState {
   bool saved = false;
@@ -84,6 +88,8 @@ void take_terminal(bool raw_input) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(0, TCSAFLUSH, &raw);
+    write_all(kMouseReports, sizeof kMouseReports - 1);
+    mouse_hardware().present = true;
   }
   terminal.active = 1;
   std::atexit(restore_terminal);

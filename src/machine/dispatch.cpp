@@ -74,6 +74,7 @@ constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
   t[kWordLeaveWithError] = table_entry<op_leave_with_error>();
   t[kWordResumeHook] = table_entry<op_resume_hook>();
   t[kWordReturnToHost] = table_entry<op_return_to_host>();
+  t[kWordEventReturn] = table_entry<op_event_return>();
   return t;
 }
 

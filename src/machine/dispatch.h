@@ -14,9 +14,11 @@ namespace qel {
 constexpr uint16_t kWordLeaveWithError = 1042;  // leave the machine with the last error
 constexpr uint16_t kWordResumeHook = 1043;      // the statement hook procedure has returned
 constexpr uint16_t kWordReturnToHost = 1044;   // run_instructions returns (tests)
+constexpr uint16_t kWordEventReturn = 1045;    // an event procedure has returned
 void op_leave_with_error();
 void op_return_to_host();
 void op_resume_hook();
+void op_event_return();
 
 // The code word that runs opcode `op` (the loader and link pass write it).
 constexpr uint16_t executable_word(int op) { return uint16_t(op); }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "machine/break_question.h"
+#include "machine/control_stack.h"
+#include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/hooks.h"
 #include "machine/machine.h"
@@ -29,6 +31,28 @@ void end_stopped_run() {
   std::fprintf(stderr, "qelrun: ended by %s\n", name);
   exit_runtime(128 + signal);
 }
+
+namespace {
+bool event_procedure_active;
+uint16_t event_frame_top;  // csp just above the frame back to the program
+}  // namespace
+
+bool event_procedure_running() {
+  // An error that unwound the procedure's frames ended it as well.
+  if (event_procedure_active && M.csp <= event_frame_top) event_procedure_active = false;
+  return event_procedure_active;
+}
+
+void call_event_procedure(FarPtr entry) {
+  push_return_frame(M.code_seg, M.ip);
+  uint16_t top = M.csp;
+  FarPtr back = builtin_code(kBuiltinEventReturn);
+  enter_procedure(entry, 0, far_seg(back), far_off(back));
+  event_frame_top = top;
+  event_procedure_active = true;
+}
+
+void op_event_return() { event_procedure_active = false; }
 
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include <csignal>
 
+#include "pc/memory.h"
+
 namespace qel {
 
 // Called by the statement marker while pending_events is not 0.
@@ -25,5 +27,12 @@ void request_stop(int signal);
 inline void end_run_if_stopped() {
   if (stop_signal) end_stopped_run();
 }
+
+// OP_ON_EVENT calls an event procedure as the statement hook calls its
+// procedure: a frame back to the next instruction, and the procedure's
+// return through a built-in sequence.  While one runs, no other is called
+// (its own statements polling for events leave them queued).
+void call_event_procedure(FarPtr entry);
+bool event_procedure_running();
 
 }  // namespace qel

@@ -43,6 +43,17 @@ struct RunTimeHooks {
   // Text for the screen channel, as PRINT writes it (the statement hook's
   // trace lines).
   void (*print_to_screen)(const uint8_t* chars, size_t count) = nullptr;
+  // The windows (dialogs/) at the common set-up of a mode (every graphics
+  // mode, and the Hercules card's text mode): no window open, and for a
+  // graphics mode the menu bar gone and the desktop set up as current and
+  // drawing window.
+  void (*set_up_windows)(bool graphics) = nullptr;
+  // CLS in a graphics mode: the current window cleared.  Without it the
+  // text area is cleared in the background colour.
+  void (*clear_current_window)() = nullptr;
+  // The drawing window's work area (GetScreenWidth and GetScreenHeight in
+  // a graphics mode).  Without it: the text area.
+  void (*drawing_window_size)(int* width, int* height) = nullptr;
 };
 extern RunTimeHooks run_time_hooks;
 

@@ -184,6 +184,8 @@ void write_builtin_code() {
   poke16(builtin_code(kBuiltinLeaveWithError), kWordLeaveWithError);
   poke16(builtin_code(kBuiltinResumeHook), kWordResumeHook);
   poke16(builtin_code(kBuiltinResumeHook + 1), executable_word(Op::OP_END_PROC));
+  poke16(builtin_code(kBuiltinEventReturn), kWordEventReturn);
+  poke16(builtin_code(kBuiltinEventReturn + 1), executable_word(Op::OP_END_PROC));
 }
 
 }  // namespace qel

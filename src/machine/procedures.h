@@ -24,6 +24,7 @@ FarPtr entry_point(int table, uint16_t offset);
 FarPtr builtin_code(int word_index);
 constexpr int kBuiltinLeaveWithError = 0;  // return address of the error trap's handler
 constexpr int kBuiltinResumeHook = 1;      // return address of the statement-hook procedure
+constexpr int kBuiltinEventReturn = 3;     // return address of an event procedure (OP_ON_EVENT)
 void write_builtin_code();
 
 }  // namespace qel

@@ -79,6 +79,8 @@ void bios_keyboard_init() { set_service(0x16, int16); }
 void set_key_source(KeySource* s) { source = s; }
 void set_end_of_input_handler(void (*handler)()) { end_of_input = handler; }
 
+bool keyboard_input_over() { return buffer_empty() && source && source->input_over(); }
+
 bool keyboard_push(uint16_t key) {
   uint16_t next = ring().after(tail());
   if (next == head()) return false;

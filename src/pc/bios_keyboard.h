@@ -16,12 +16,19 @@ class KeySource {
   virtual bool wait_key(uint16_t* key) = 0;
   // The next key if one is ready; false otherwise.
   virtual bool poll_key(uint16_t* key) = 0;
+  // No key will ever come (the input has ended for good).
+  virtual bool input_over() { return false; }
 };
 
 void bios_keyboard_init();
 void set_key_source(KeySource* source);
 // Called when a program waits for a key and the source has none left.
 void set_end_of_input_handler(void (*handler)());
+
+// The buffer is empty and the source will never give another key: a
+// program that polls for input should wait for a key instead (ending the
+// run as any wait at the end of input does).
+bool keyboard_input_over();
 
 // Puts a key into the buffer (as the keyboard interrupt does); false if full.
 bool keyboard_push(uint16_t key);

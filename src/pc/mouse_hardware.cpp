@@ -6,7 +6,13 @@ namespace qel {
 
 namespace {
 MouseHardware mouse;
+void (*listener)() = nullptr;
+void tell_listener() {
+  if (listener) listener();
 }
+}  // namespace
+
+void set_mouse_listener(void (*l)()) { listener = l; }
 
 MouseHardware& mouse_hardware() { return mouse; }
 
@@ -20,6 +26,7 @@ void mouse_move_to(int x, int y, int width, int height) {
   mouse.y = y;
   mouse.width = width;
   mouse.height = height;
+  tell_listener();
 }
 
 void mouse_button(int button, bool down) {
@@ -37,6 +44,8 @@ void mouse_button(int button, bool down) {
     mouse.release_x[button] = mouse.x;
     mouse.release_y[button] = mouse.y;
   }
+  mouse.buttons_seen = false;
+  tell_listener();
 }
 
 }  // namespace qel

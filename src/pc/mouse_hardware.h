@@ -25,6 +25,10 @@ struct MouseHardware {
   int press_x[3] = {}, press_y[3] = {}, release_x[3] = {}, release_y[3] = {};
   // Motion in picture pixels since the driver last took it (function 0Bh).
   int32_t motion_x = 0, motion_y = 0;
+  // Cleared by every change of the buttons, set when the driver has
+  // reported the buttons to a program: a scripted click stays down until
+  // the program has seen it.
+  bool buttons_seen = true;
   // Set by the driver while it draws its own pointer, so the window hides
   // the host's.
   bool pointer_drawn = false;
@@ -36,5 +40,9 @@ MouseHardware& mouse_hardware();
 void mouse_move_to(int x, int y, int width, int height);
 // A button (0 left, 1 right, 2 middle) goes down or up.
 void mouse_button(int button, bool down);
+
+// Who hears of every move and button change: the mouse driver, which
+// moves its pointer on the screen as its interrupt handler would.
+void set_mouse_listener(void (*listener)());
 
 }  // namespace qel

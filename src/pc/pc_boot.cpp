@@ -13,6 +13,8 @@
 #include "pc/interrupts.h"
 #include "pc/layout.h"
 #include "pc/memory.h"
+#include "pc/mouse_driver.h"
+#include "pc/multiplex.h"
 #include "pc/ports.h"
 #include "pc/printer_ports.h"
 #include "pc/psp.h"
@@ -39,6 +41,8 @@ void pc_boot(const std::vector<std::string>& command_tail_args, const std::strin
   printer_ports_init();
   serial_ports_init();
   ems_manager_init();
+  multiplex_init();
+  mouse_driver_init();
 
   // The run time's image is the first block of the arena: PSP and data segment.
   dos_memory_init(kFirstMcbSeg, kConventionalEnd);

@@ -187,6 +187,7 @@ uint16_t crtc_port(const VideoCard& c) {
 
 void set_scan_format(const ScanFormat& f) {
   card.format = f;
+  card.format_changes++;
   set_planar_window_mapped(f.kind == ScanKind::Planar);
 }
 

@@ -75,6 +75,7 @@ struct VideoCard {
   ScanFormat format;
   uint8_t planes[4][0x10000] = {};
   uint32_t status_reads = 0;  // drives the retrace bits of the status ports
+  uint32_t format_changes = 0;  // counts set_scan_format calls: what was drawn before is gone
 };
 
 // Chooses the adapter from QEL_ADAPTER (vga, ega, ega-mono, cga, hercules,

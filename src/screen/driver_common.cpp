@@ -1,14 +1,14 @@
 // What the graphics drivers share: the write-mode steps, the save-under
-// slot, the operations that come with the drawing and bit-image stages,
-// and the common end of a mode switch.
+// slot and the common end of a mode switch.
 #include <algorithm>
 
-#include "machine/dispatch.h"
 #include "machine/far_memory.h"
+#include "machine/hooks.h"
 #include "machine/run_time_state.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
+#include "screen/mouse.h"
 #include "screen/save_area.h"
 
 namespace qel {
@@ -35,9 +35,6 @@ void select_write_step() {
   }
 }
 
-void put_image_not_built(FarPtr, int, int, int) { not_built("drawing bit images"); }
-void get_image_not_built(int, int, int, int, FarPtr) { not_built("taking bit images"); }
-uint32_t image_size_not_built(int, int, int, int) { not_built("bit image sizes"); }
 
 SaveSlot save_slot;
 KEPT_WITH_THE_RUN(save_slot);
@@ -65,7 +62,6 @@ void finish_mode_setup(bool graphics) {
   screen.clipRect = screen.screenRect;
   screen.clipRect8 = screen.screenRect8;
   screen.originX = screen.originY = 0;
-  // The window table is cleared here once windows exist.
   screen.noWrap = screen.noScroll = 0;
   if (graphics) {
     screen.colors = 0x000F;
@@ -84,7 +80,9 @@ void finish_mode_setup(bool graphics) {
     screen.textAreaW = int16_t(width);
     screen.textAreaH = int16_t(screen.screenHeight);
   }
-  // The mouse is re-initialised here for the new resolution once it exists.
+  if (run_time_hooks.set_up_windows) run_time_hooks.set_up_windows(graphics);
+  InitMouse();
+  if (graphics) SetPointerForm(kFormArrow);  // after the reset, which may bring the driver's own form
   HomeCursor();
 }
 

@@ -26,11 +26,6 @@ extern CombineStep combine_packed;
 extern CombineStep combine_256;
 void select_write_step();
 
-// The operations a mode's driver cannot do yet stop the run with a message.
-void put_image_not_built(FarPtr, int, int, int);
-void get_image_not_built(int, int, int, int, FarPtr);
-uint32_t image_size_not_built(int, int, int, int);
-
 // The save-under slot is shared by the drivers: one rectangle at a time,
 // in video memory the screen does not use, or where screen/save_area.h
 // finds room.

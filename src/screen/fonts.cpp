@@ -12,7 +12,7 @@
 namespace qel {
 
 void SelectFont() {
-  if (screen.userFontHeight) {
+  if (screen.userFontHeight && screen.userFont) {
     screen.fontPointer = screen.userFont;
     screen.fontHeight = screen.userFontHeight;
     return;
@@ -32,9 +32,21 @@ void SelectFont() {
 
 void op_SetTextStyle() { screen.textStyle = uint16_t(pop_int()); }
 
-void op_UnloadFont() {
+namespace {
+void free_loaded_font() {
   if (screen.userFontBlock) far_release(screen.userFontBlock);
   screen.userFontBlock = 0;
+}
+}  // namespace
+
+void set_user_font(FarPtr font) {
+  free_loaded_font();
+  screen.userFont = font;
+  SelectFont();
+}
+
+void op_UnloadFont() {
+  free_loaded_font();
   screen.userFont = 0;
   screen.userFontHeight = 0;
   SelectFont();

@@ -13,12 +13,9 @@ namespace qel {
 
 namespace {
 
-enum { kTopLeft, kTopRight, kBottomLeft, kBottomRight, kVertical, kHorizontal };
-
 void set_frame_chars(int style) {
-  static const uint8_t kSingle[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4};
-  static const uint8_t kDouble[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD};
-  for (int i = 0; i < 6; i++) screen.frameChars[i] = style <= 0 ? ' ' : style == 1 ? kSingle[i] : kDouble[i];
+  const uint8_t* f = frame_characters(style);
+  for (int i = 0; i < 6; i++) screen.frameChars[i] = f[i];
 }
 
 // The frame is clipped to the cells of the screen (the text area in a
@@ -59,6 +56,13 @@ void line(const Clip& clip, int64_t x, int64_t y, int64_t inner, uint8_t left, u
 
 }  // namespace
 
+const uint8_t* frame_characters(int style) {
+  static const uint8_t kBlank[6] = {' ', ' ', ' ', ' ', ' ', ' '};
+  static const uint8_t kSingle[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4};
+  static const uint8_t kDouble[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD};
+  return style <= 0 ? kBlank : style == 1 ? kSingle : kDouble;
+}
+
 void DrawFrameBox(int style, int x1, int y1, int x2, int y2, bool filled) {
   set_frame_chars(style);
   screen.frameClear = filled;
@@ -69,12 +73,12 @@ void DrawFrameBox(int style, int x1, int y1, int x2, int y2, bool filled) {
   Clip clip = screen_cells();
   int64_t inner = std::max<int64_t>(0, int64_t(x2) - x1 - 1);
   const uint8_t* f = screen.frameChars;
-  line(clip, x1, y1, inner, f[kTopLeft], f[kHorizontal], f[kTopRight]);
+  line(clip, x1, y1, inner, f[kFrameTopLeft], f[kFrameHorizontal], f[kFrameTopRight]);
   int64_t last_middle = std::min<int64_t>(int64_t(y2) - 1, clip.rows);
   for (int64_t y = std::max<int64_t>(int64_t(y1) + 1, 1); y <= last_middle; y++)
-    line(clip, x1, y, inner, f[kVertical], filled ? ' ' : 0, f[kVertical]);
+    line(clip, x1, y, inner, f[kFrameVertical], filled ? ' ' : 0, f[kFrameVertical]);
   // A box of one row still gets its bottom line, on the row below.
-  line(clip, x1, std::max<int64_t>(y2, int64_t(y1) + 1), inner, f[kBottomLeft], f[kHorizontal], f[kBottomRight]);
+  line(clip, x1, std::max<int64_t>(y2, int64_t(y1) + 1), inner, f[kFrameBottomLeft], f[kFrameHorizontal], f[kFrameBottomRight]);
 }
 
 namespace {

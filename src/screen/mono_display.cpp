@@ -3,6 +3,7 @@
 #include "pc/layout.h"
 #include "pc/memory.h"
 #include "screen/output.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -25,6 +26,7 @@ void scroll_mono() {
 }  // namespace
 
 void write_mono_display(const uint8_t* chars, size_t count) {
+  HidePointer();  // the pointer is in B000h too when the screen is a monochrome one
   for (size_t i = 0; i < count; i++) {
     uint8_t c = chars[i];
     if (c == '\r') {
@@ -50,6 +52,7 @@ void write_mono_at(int row_word, int column, const uint8_t* chars, size_t count)
   int row = row_word & 0xFF;
   uint8_t attr = uint8_t(row_word >> 8) ? uint8_t(row_word >> 8) : 7;
   if (row < 1 || row > kMonoRows || column < 1 || column > kMonoColumns) return;
+  HidePointer();
   for (size_t i = 0; i < count && column + int(i) <= kMonoColumns; i++)
     poke16(kMonoTextSeg, mono_offset(row - 1, column - 1 + int(i)), uint16_t(attr << 8 | chars[i]));
 }

@@ -2,6 +2,7 @@
 
 #include "machine/hooks.h"
 #include "machine/run_time_state.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -13,6 +14,7 @@ KEPT_WITH_THE_RUN(printColumn);
 
 void write_screen(const uint8_t* chars, size_t count, bool raw) {
   screen.controlLimit = raw ? 0 : 32;
+  HidePointer();
   if (host_hooks.screen_output) host_hooks.screen_output(chars, count);
   if (screen.textMode) write_text_screen(chars, count);
   else write_graphics_screen(chars, count);

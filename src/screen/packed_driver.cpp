@@ -10,6 +10,7 @@
 #include "pc/layout.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "screen/bit_images.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/line_drawing.h"
@@ -203,6 +204,20 @@ void restore_under() {
   release_save_slot();
 }
 
+// Bit images: one plane of packed pixels, combined a byte at a time.
+uint8_t image_read(int, int y, int byte) { return peek8(layout.segment, uint16_t(layout.row(y) + byte)); }
+void image_write(int, int y, int byte, uint8_t data, uint8_t mask, int combination) {
+  uint16_t off = uint16_t(layout.row(y) + byte);
+  poke8(layout.segment, off, combine_image(peek8(layout.segment, off), data, mask, combination));
+}
+BitRowAccess image_access() { return {layout.bits, 1, image_read, image_write}; }
+
+void get_image(int x1, int y1, int x2, int y2, FarPtr target) { get_bit_image(image_access(), x1, y1, x2, y2, target); }
+void put_image(FarPtr image, uint16_t length, int x, int y, int combination) {
+  put_bit_image(image_access(), image, length, x, y, combination);
+}
+uint32_t image_size(int x1, int y1, int x2, int y2) { return bit_image_size(image_access(), x1, y1, x2, y2); }
+
 void nothing() {}
 
 void set_geometry(uint16_t segment, uint16_t rows, uint16_t bytes_per_row, uint16_t colors) {
@@ -271,9 +286,9 @@ const DriverOps kHerculesDriver = {
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
     .GlyphAddress = glyph_address,
-    .PutImage = put_image_not_built,
-    .GetImage = get_image_not_built,
-    .ImageSize = image_size_not_built,
+    .PutImage = put_image,
+    .GetImage = get_image,
+    .ImageSize = image_size,
     .SaveUnder = save_under,
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
@@ -289,9 +304,9 @@ const DriverOps kCga4Driver = {
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
     .GlyphAddress = glyph_address,
-    .PutImage = put_image_not_built,
-    .GetImage = get_image_not_built,
-    .ImageSize = image_size_not_built,
+    .PutImage = put_image,
+    .GetImage = get_image,
+    .ImageSize = image_size,
     .SaveUnder = save_under,
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,
@@ -308,9 +323,9 @@ const DriverOps kCga2LinearDriver = {
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
     .GlyphAddress = glyph_address,
-    .PutImage = put_image_not_built,
-    .GetImage = get_image_not_built,
-    .ImageSize = image_size_not_built,
+    .PutImage = put_image,
+    .GetImage = get_image,
+    .ImageSize = image_size,
     .SaveUnder = save_under,
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,

@@ -11,6 +11,7 @@
 #include "pc/interrupts.h"
 #include "pc/ports.h"
 #include "pc/video_card.h"
+#include "screen/bit_images.h"
 #include "screen/drivers.h"
 #include "screen/line_drawing.h"
 #include "screen/save_area.h"
@@ -257,6 +258,39 @@ void restore_under() {
   release_save_slot();
 }
 
+// Bit images go plane by plane: the read map select for taking them, the
+// map mask, the bit mask and the function select for drawing them.
+uint8_t image_read(int plane, int y, int byte) {
+  gc(kGcReadMap, uint8_t(plane));
+  return gc_read(uint16_t(y * screen.bytesPerRow + byte));
+}
+void image_write(int plane, int y, int byte, uint8_t data, uint8_t mask, int) {
+  uint16_t off = uint16_t(y * screen.bytesPerRow + byte);
+  map_mask(uint8_t(1 << plane));
+  gc(kGcBitMask, mask);
+  gc_read(off);
+  gc_write(off, data);
+}
+BitRowAccess image_access() { return {1, screen.planes, image_read, image_write}; }
+
+void get_image(int x1, int y1, int x2, int y2, FarPtr target) {
+  gc(kGcMode, 0x00);
+  get_bit_image(image_access(), x1, y1, x2, y2, target);
+  gc(kGcReadMap, 0);
+}
+
+void put_image(FarPtr image, uint16_t length, int x, int y, int combination) {
+  static const uint8_t kFunction[4] = {0x00, 0x10, 0x18, 0x08};  // replace, OR, XOR, AND
+  gc(kGcMode, 0x00);
+  gc(kGcEnableSetReset, 0);
+  gc(kGcRotate, kFunction[combination & 3]);
+  put_bit_image(image_access(), image, length, x, y, combination);
+  end_draw();
+  map_mask(0x0F);
+}
+
+uint32_t image_size(int x1, int y1, int x2, int y2) { return bit_image_size(image_access(), x1, y1, x2, y2); }
+
 void set_palette_register(int index, uint8_t value) {
   Regs r;
   r.ax = 0x1000;
@@ -299,9 +333,9 @@ const DriverOps kPlanarDriver = {
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
     .GlyphAddress = glyph_address,
-    .PutImage = put_image_not_built,
-    .GetImage = get_image_not_built,
-    .ImageSize = image_size_not_built,
+    .PutImage = put_image,
+    .GetImage = get_image,
+    .ImageSize = image_size,
     .SaveUnder = save_under,
     .RestoreUnder = restore_under,
     .BeginDraw = begin_draw,

@@ -1,25 +1,22 @@
 // The mouse pointer and the code that draws: while the pointer is shown it
 // lies in screen memory, so everything that reads or writes the screen
 // takes it off first.  HidePointer is one test while the pointer is off.
-// The mouse driver fills in pointer_ops and keeps pointerShown true while
-// its pointer is on the screen; until it does there is no pointer.
+// The mouse (screen/mouse.h) keeps pointerShown true while the driver's
+// pointer is on the screen.
 #pragma once
 
 namespace qel {
 
-struct PointerOps {
-  void (*hide)();  // takes the pointer off the screen and clears pointerShown
-  void (*show)();  // puts it on (when there is a mouse) and sets pointerShown
-};
-extern PointerOps pointer_ops;
 extern bool pointerShown;
+void hide_pointer_now();  // takes the pointer off the screen and clears pointerShown
+void show_pointer_now();  // puts it on (when there is a mouse) and sets pointerShown
 
 inline void HidePointer() {
-  if (pointerShown) [[unlikely]] pointer_ops.hide();
+  if (pointerShown) [[unlikely]] hide_pointer_now();
 }
-// Dialogs show the pointer while they wait for input.
+// Dialogs show the pointer while they wait for input, whatever the program wants.
 inline void ShowPointer() {
-  if (!pointerShown) pointer_ops.show();
+  if (!pointerShown) show_pointer_now();
 }
 
 }  // namespace qel

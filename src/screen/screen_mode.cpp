@@ -9,6 +9,7 @@
 #include "pc/ports.h"
 #include "screen/drivers.h"
 #include "screen/fonts.h"
+#include "screen/mouse.h"
 
 namespace qel {
 
@@ -115,6 +116,8 @@ void CollectFonts() {
 
 void screen_start_up() {
   screen = ScreenState{};
+  mouse_state = MouseState{};
+  pointerShown = false;
   screen.driver = kTextDriver;
   DetectAdapter();
   CollectFonts();

@@ -36,7 +36,7 @@ struct DriverOps {
   void (*DrawGlyphs)(const GlyphRun& run);
   void (*ScrollUp)(int x, int y, int w, int h);
   void (*GlyphAddress)(int x, int y);
-  void (*PutImage)(FarPtr image, int x, int y, int combination);
+  void (*PutImage)(FarPtr image, uint16_t length, int x, int y, int combination);
   void (*GetImage)(int x1, int y1, int x2, int y2, FarPtr target);
   uint32_t (*ImageSize)(int x1, int y1, int x2, int y2);
   void (*SaveUnder)(int x1, int y1, int x2, int y2);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "machine/machine.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 #include "values/string_heap.h"
 
@@ -32,6 +33,7 @@ void op_SaveTextBlock() {
   int left = std::max(std::min(c1, c2), 1) - 1, top = std::max(std::min(r1, r2), 1) - 1;
   uint32_t length = 6 + 2 * uint32_t(rows) * uint32_t(cols);
   check_string_length(length);
+  HidePointer();
   FarPtr temp = NewTempString(uint16_t(length));
   uint8_t* p = string_buffer(temp);
   put16(p, uint16_t(cols));
@@ -47,6 +49,7 @@ void op_SaveTextBlock() {
 void op_RestoreTextBlock() {
   FarPtr block = pop_far();
   int r = pop_int(), c = pop_int();
+  HidePointer();
   {
     StringBytes bytes(block);
     const uint8_t* p = bytes.data();

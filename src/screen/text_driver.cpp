@@ -7,6 +7,7 @@
 #include "pc/memory.h"
 #include "screen/cursor.h"
 #include "screen/drivers.h"
+#include "screen/mouse.h"
 
 namespace qel {
 
@@ -19,7 +20,7 @@ void text_init() {
                     screen.adapter == kAdapterEgaVga ? uint16_t(peek8(kBiosDataSeg, kBdaRowsMinus1) + 1) : 25);
   if (screen.adapter == kAdapterEgaVga) screen.textSegment = screen.mode == 7 ? kMonoTextSeg : kColorTextSeg;
   screen.textMode = 0xFFFF;
-  // The mouse is re-initialised here once it exists.
+  InitMouse();
   HomeCursor();
 }
 
@@ -29,7 +30,7 @@ int no_colour(int, int) { return 0; }
 void no_line(int, int, int, int) {}
 void no_span(int, int, int, uint8_t) {}
 void no_glyphs(const GlyphRun&) {}
-void no_put_image(FarPtr, int, int, int) {}
+void no_put_image(FarPtr, uint16_t, int, int, int) {}
 void no_get_image(int, int, int, int, FarPtr) {}
 uint32_t no_size(int, int, int, int) { return 0; }
 void no_row(int x1, int x2, int, uint8_t* colors) { std::fill(colors, colors + (x2 - x1 + 1), uint8_t(0)); }

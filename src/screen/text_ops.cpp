@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "machine/hooks.h"
 #include "machine/machine.h"
 #include "screen/cursor.h"
 #include "screen/draw_scope.h"
 #include "screen/drivers.h"
 #include "screen/output.h"
+#include "screen/pointer.h"
 #include "screen/screen_state.h"
 
 namespace qel {
@@ -48,6 +50,8 @@ void op_SetColor() {
 }
 
 void ClearScreenArea() {
+  HidePointer();
+  if (!screen.textMode && run_time_hooks.clear_current_window) return run_time_hooks.clear_current_window();
   if (screen.textMode) {
     uint16_t blank = uint16_t(' ' | screen.attribute << 8);
     for (int cell = 0; cell < screen.columns * screen.rows; cell++) poke16(screen.textSegment, uint16_t(2 * cell), blank);
@@ -69,7 +73,24 @@ void ClearScreenArea() {
 
 void op_ClearScreen() { ClearScreenArea(); }
 
-void op_GetScreenWidth() { push_int(screen.textMode ? screen.columns : screen.textAreaW); }
-void op_GetScreenHeight() { push_int(screen.textMode ? screen.rows : screen.textAreaH); }
+namespace {
+// The drawing window's text width and height in a graphics mode.
+void drawing_area(int* width, int* height) {
+  *width = screen.textAreaW, *height = screen.textAreaH;
+  if (run_time_hooks.drawing_window_size) run_time_hooks.drawing_window_size(width, height);
+}
+}  // namespace
+
+void op_GetScreenWidth() {
+  int w, h;
+  drawing_area(&w, &h);
+  push_int(screen.textMode ? screen.columns : w);
+}
+
+void op_GetScreenHeight() {
+  int w, h;
+  drawing_area(&w, &h);
+  push_int(screen.textMode ? screen.rows : h);
+}
 
 }  // namespace qel

@@ -4,6 +4,7 @@
 
 #include "machine/far_memory.h"
 #include "pc/memory.h"
+#include "screen/bit_images.h"
 #include "screen/drivers.h"
 #include "screen/line_drawing.h"
 #include "screen/save_area.h"
@@ -138,6 +139,33 @@ void restore_under() {
   release_save_slot();
 }
 
+void get_image(int x1, int y1, int x2, int y2, FarPtr target) {
+  ImageHeader h{uint16_t(x2 - x1 + 1), uint16_t(y2 - y1 + 1), screen.planes};
+  write_image_header(target, h);
+  uint8_t line[kWidth];
+  uint16_t off = uint16_t(far_off(target) + kImageHeaderSize);
+  for (int y = y1; y <= y2; y++, off = uint16_t(off + h.width)) {
+    read_block(kSeg, offset_of(x1, y), line, h.width);
+    write_block(far_seg(target), off, line, h.width);
+  }
+}
+
+void put_image(FarPtr image, uint16_t length, int x, int y, int combination) {
+  ImagePlacement at;
+  if (!place_image(image, length, x, y, 8, &at)) return;
+  int width = at.x2 - at.x1 + 1;
+  uint8_t line[kWidth], under[kWidth];
+  for (int row = at.y1; row <= at.y2; row++) {
+    uint32_t from = kImageHeaderSize + uint32_t(at.skip_y + row - at.y1) * at.row_bytes + uint32_t(at.skip_x);
+    read_block(far_seg(image), uint16_t(far_off(image) + from), line, size_t(width));
+    read_block(kSeg, offset_of(at.x1, row), under, size_t(width));
+    for (int i = 0; i < width; i++) under[i] = combine_image(under[i], line[i], 0xFF, combination);
+    write_block(kSeg, offset_of(at.x1, row), under, size_t(width));
+  }
+}
+
+uint32_t image_size(int x1, int y1, int x2, int y2) { return uint32_t(x2 - x1) * uint32_t(y2 - y1); }
+
 void nothing() {}
 
 }  // namespace
@@ -151,9 +179,9 @@ const DriverOps kVga256Driver = {
     .DrawGlyphs = draw_glyphs,
     .ScrollUp = scroll_up,
     .GlyphAddress = glyph_address,
-    .PutImage = put_image_not_built,
-    .GetImage = get_image_not_built,
-    .ImageSize = image_size_not_built,
+    .PutImage = put_image,
+    .GetImage = get_image,
+    .ImageSize = image_size,
     .SaveUnder = save_under,
     .RestoreUnder = restore_under,
     .BeginDraw = nothing,

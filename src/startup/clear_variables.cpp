@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "dialogs/window_set_up.h"
 #include "machine/errors.h"
 #include "matrix/matrix.h"
 #include "startup/symbol_tables.h"
@@ -31,7 +32,8 @@ void clear_variables() {
   clear_handler_slots();
   // 10. The matrix base becomes 1.
   reset_matrix_base();
-  // 11. Window 0 becomes current and all windows are forgotten (windows).
+  // 11. Window 0 becomes current and all windows are forgotten.
+  forget_windows();
 }
 
 }  // namespace qel

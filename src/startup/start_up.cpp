@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/alert_box.h"
+#include "dialogs/window_set_up.h"
 #include "ems/item_store.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
@@ -26,6 +27,7 @@
 #include "pc/pc_boot.h"
 #include "pc/psp.h"
 #include "screen/drivers.h"
+#include "screen/mouse.h"
 #include "screen/save_area.h"
 #include "screen/screen_mode.h"
 #include "startup/child_program.h"
@@ -155,8 +157,9 @@ void start_run_time(bool first) {
   // 8.
   M.stack_paragraphs = kMachineStackParagraphs;
   M.stack_seg = far_alloc(uint32_t(kMachineStackParagraphs) * 16);
-  screen_start_up();  // the mouse is initialised after it once it exists
+  screen_start_up();
   if (first && host_hooks.attach) host_hooks.attach();
+  InitMouse();  // once the host has said whether a mouse reaches the PC
   if (first) set_end_of_input_handler(stop_at_end_of_input);
   channels_init();
   line_input_init();
@@ -172,11 +175,15 @@ void start_run_time(bool first) {
 // Whatever ends the run, every byte written reaches its file and the
 // hooked vectors are given back.
 int end_run(const ProcessExit& e) {
-  close_channels_at_exit();
-  // The item store's expanded memory goes back unless it is kept, and so
-  // does a screen copy still held.  (They call DOS and the manager through
-  // the vectors, and a handler of the program's that fails there ends the
-  // clean-up, not the run.)
+  // The channels are closed, the item store's expanded memory goes back
+  // unless it is kept, and so does a screen copy still held.  (They call
+  // DOS and the manager through the vectors, and a handler of the
+  // program's that ends the run or fails there ends that part of the
+  // clean-up, not the process.)
+  try {
+    close_channels_at_exit();
+  } catch (...) {
+  }
   try {
     store_shut_down();
     release_save_slot();
@@ -223,6 +230,9 @@ int start_up(int argc, char** argv, const HostHooks& host) {
   run_time_hooks.print_to_screen = PrintToScreen;
   stop_signal = 0;  // a run started again in one process (tests, the fuzzer)
   stop_taken = 0;
+  run_time_hooks.set_up_windows = set_up_windows;
+  run_time_hooks.clear_current_window = clear_current_window;
+  run_time_hooks.drawing_window_size = drawing_window_size;
   std::vector<std::string> tail;
   for (int i = 2; i < argc; i++) tail.emplace_back(argv[i]);
   pc_boot(tail, argc > 1 ? default_extension(argv[1], ".QEL") : "");

@@ -11,6 +11,7 @@
 #include "pc/dos_exec.h"
 #include "pc/interrupts.h"
 #include "pc/psp.h"
+#include "screen/pointer.h"
 #include "system/streams.h"
 #include "values/string_heap.h"
 
@@ -40,6 +41,7 @@ int32_t load_and_execute(const std::string& name, const std::string& tail) {
   poke32(kDataSeg, kExecBlock + 6, far_ptr(kDataSeg, kExecFcb1));
   poke32(kDataSeg, kExecBlock + 10, far_ptr(kDataSeg, kExecFcb2));
   stream_flush_all();
+  HidePointer();  // the child gets a screen without the run time's pointer on it
   Regs r;
   r.ax = 0x4B00;
   r.ds = kDataSeg;
@@ -47,6 +49,9 @@ int32_t load_and_execute(const std::string& name, const std::string& tail) {
   r.es = kDataSeg;
   r.bx = kExecBlock;
   call_interrupt(0x21, r);
+  // The child may have reset, shown or hidden the mouse driver's pointer;
+  // the run time takes it as hidden, its next read shows it again.
+  pointerShown = false;
   if (r.carry()) return -int32_t(r.ax);
   r = Regs{};
   r.ax = 0x4D00;

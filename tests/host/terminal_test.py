@@ -7,6 +7,8 @@
           in yellow on red; the run ends with exit code 0 and the
           terminal's settings as they were.
   signal: the terminal is given back when the process is ended by SIGTERM.
+  click:  an alert box is answered by a click the terminal reports in its
+          SGR mouse mode (sent as raw bytes), on its second button.
 Skipped (exit code 77) when tmux is missing."""
 import argparse, os, shutil, subprocess, sys, tempfile, time
 
@@ -96,6 +98,21 @@ def test_signal(tmux, qelrun, program, work):
         print('no end after SIGTERM:\n' + tmux.screen()); return False
     return same_settings(work)
 
+def test_click(tmux, qelrun, program, work):
+    if not start(tmux, work, 'QEL_DISPLAY=terminal %s %s' % (qelrun, program)):
+        return False
+    if not tmux.wait_for('Three'):
+        print('no alert box:\n' + tmux.screen()); return False
+    # The second button's frame spans columns 37-43 of rows 13-15.
+    for final in ('M', 'm'):
+        tmux.run('send-keys', '-t', 'qel', '-H', *['%02x' % b for b in ('\x1b[<0;40;14' + final).encode()])
+    if not tmux.wait_for('chose 2'):
+        print('the click did not answer the box:\n' + tmux.screen()); return False
+    tmux.run('send-keys', '-t', 'qel', 'x')
+    if not tmux.wait_for('EXIT=0'):
+        print('the run did not end with exit code 0:\n' + tmux.screen()); return False
+    return same_settings(work)
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--qelrun', required=True)
@@ -109,6 +126,11 @@ def main():
             program = os.path.join(work, 'BOX.QEL')
             subprocess.run([a.qelasm, os.path.join(HERE, 'framed_box.qas'), '-o', program], check=True)
             results = [test_box(tmux, a.qelrun, program, work), test_signal(tmux, a.qelrun, program, work)]
+            alert = os.path.join(work, 'CLICK.QEL')
+            subprocess.run([a.qelasm, os.path.join(HERE, 'alert_click.qas'), '-o', alert], check=True)
+            for name in ('before', 'after'):
+                if os.path.exists(os.path.join(work, name)): os.remove(os.path.join(work, name))
+            results.append(test_click(tmux, a.qelrun, alert, work))
     finally:
         tmux.run('kill-server')
     return 0 if all(results) else 1

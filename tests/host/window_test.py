@@ -21,6 +21,9 @@
            input its window closes at once; run from a terminal (a tmux
            pane) the window stays with the last screen and a title saying
            the program has ended, until a key is pressed in it.
+  mouse:   the X pointer over the window moves the PC's mouse: the driver
+           draws its arrow into the mode 13h picture at the pixel under the
+           pointer, and a click there reads that pixel's position.
 Skipped (exit code 77) when Xvfb is missing; the terminal half of hold when
 tmux is."""
 import argparse, os, shutil, struct, subprocess, sys, tempfile, time
@@ -207,6 +210,39 @@ def test_typing(qelrun, qelasm, display, work):
         ok = False
     return ok
 
+def test_mouse(qelrun, qelasm, display, work):
+    screen = os.path.join(work, 'mouse.screen')
+    p = run_window(qelrun, assemble(qelasm, 'mouse_click', work), display, work, QEL_SCALE='integer',
+                   QEL_WINDOW_SIZE='960x800', QEL_SCREEN_TEXT=screen)
+    xd = x11.Display(display)
+    try:
+        w = wait_for_window(xd, 'qelrun ')
+        if not w:
+            print('mouse: no window'); return False
+        time.sleep(0.5)
+        x, y = xd.origin(w)
+        # Pixel (100, 50) of 320 x 200 shown 3 x 4 times larger.
+        x11.move_pointer(xd, x + 3 * 100 + 1, y + 4 * 50 + 2)
+        arrow, deadline = None, time.time() + 10
+        while time.time() < deadline:
+            cap = xd.capture(w)
+            # The arrow's second row has a white pixel right of the hot spot.
+            if cap and cap[2][4 * 51 + 2][3 * 101 + 1] == (255, 255, 255):
+                arrow = cap
+                break
+            time.sleep(0.1)
+        x11.click(xd, 1)
+    finally:
+        xd.close()
+    code, out, err = finish(p)
+    got = open(screen).read().split() if os.path.exists(screen) else []
+    ok = True
+    if not arrow:
+        print('mouse: no arrow drawn under the pointer'); ok = False
+    if code != 0 or got != ['100', '50', '1']:
+        print('mouse: exit code %s, screen %r, expected 100 50 1\n%s' % (code, got, err.decode())); ok = False
+    return ok
+
 def test_sound(qelrun, qelasm, display, work):
     ok = True
     for name, most in (('beep', 1), ('ends_at_once', 0)):
@@ -274,6 +310,7 @@ def main():
             results = [test_picture(a.qelrun, a.qelasm, display, work),
                        test_keys(a.qelrun, a.qelasm, display, work),
                        test_typing(a.qelrun, a.qelasm, display, work),
+                       test_mouse(a.qelrun, a.qelasm, display, work),
                        test_sound(a.qelrun, a.qelasm, display, work),
                        test_hold(a.qelrun, a.qelasm, display, work)]
     except Skip as s:

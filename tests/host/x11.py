@@ -43,6 +43,9 @@ _x.XFlush.argtypes = [ctypes.c_void_p]
 _x.XFree.argtypes = [ctypes.c_void_p]
 _x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, Window, Window, ctypes.c_int, ctypes.c_int,
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(Window)]
 
 # A window of an earlier run may vanish while find_window walks the tree;
 # Xlib's own handler would end the test on the error that follows.  Calls
@@ -109,6 +112,13 @@ class Display:
         _x.XFree(img)
         return w, h, rows
 
+    def origin(self, window):
+        """Where the window's top-left pixel is on the screen."""
+        x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
+        _x.XTranslateCoordinates(self.d, window, _x.XDefaultRootWindow(self.d), 0, 0, ctypes.byref(x),
+                                 ctypes.byref(y), ctypes.byref(child))
+        return x.value, y.value
+
     def ask_to_close(self, window):
         """What a window manager sends when the user closes the window."""
         e = XClientMessageEvent()
@@ -160,3 +170,15 @@ def press_keys(display, window, chords, hold=0.0):
             _xtst.XTestFakeKeyEvent(d, c, 0, 0)
             _x.XSync(d, 0)
             time.sleep(0.02)
+
+def move_pointer(display, x, y):
+    """The X pointer to (x, y) of the screen."""
+    _xtst.XTestFakeMotionEvent(display.d, -1, x, y, 0)
+    _x.XSync(display.d, 0)
+
+def click(display, button):
+    """A press and, a moment later, the release of a pointer button (1 left)."""
+    for down in (1, 0):
+        _xtst.XTestFakeButtonEvent(display.d, button, down, 0)
+        _x.XSync(display.d, 0)
+        time.sleep(0.1)

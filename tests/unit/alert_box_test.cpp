@@ -39,6 +39,7 @@ class ScriptedKeys final : public KeySource {
     return true;
   }
   bool poll_key(uint16_t* k) override { return wait_key(k); }
+  bool input_over() override { return keys.empty(); }
 };
 
 class AlertBox : public ::testing::Test {

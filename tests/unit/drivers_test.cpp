@@ -15,7 +15,9 @@
 #include "pc/ems_manager.h"
 #include "pc/interrupts.h"
 #include "pc/pc_boot.h"
+#include "screen/bit_images.h"
 #include "screen/drivers.h"
+#include "screen/graphics_state.h"
 #include "screen/save_area.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_state.h"
@@ -29,6 +31,17 @@ struct ModeCase {
   int mode;
   int colors;
 };
+
+// A mode of every driver family, and of the adapters that have them.
+const ModeCase kEveryMode[] = {{"vga", 0x12, 16}, {"vga", 0x0D, 16},     {"ega", 0x10, 16},
+                               {"vga", 0x13, 256}, {"vga", 0x11, 2},    {"ega-mono", 0x0F, 2},
+                               {"cga", 4, 4},      {"cga", 6, 2},       {"hercules", 0x7F, 2}};
+std::string mode_name(const ::testing::TestParamInfo<ModeCase>& info) {
+  std::string name = std::string(info.param.adapter) + "_mode" + std::to_string(info.param.mode);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
 
 class Drivers : public ::testing::TestWithParam<ModeCase> {
  protected:
@@ -174,18 +187,95 @@ TEST_P(Drivers, ScrollUpMovesRowsByTheFontHeightAndClearsTheFreedRows) {
   EXPECT_EQ(pixel(8, 4 * fh), 0);  // below the area
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDriver, Drivers,
-                         ::testing::Values(ModeCase{"vga", 0x12, 16}, ModeCase{"vga", 0x0D, 16},
-                                           ModeCase{"ega", 0x10, 16}, ModeCase{"vga", 0x13, 256},
-                                           ModeCase{"vga", 0x11, 2}, ModeCase{"ega-mono", 0x0F, 2},
-                                           ModeCase{"cga", 4, 4}, ModeCase{"cga", 6, 2},
-                                           ModeCase{"hercules", 0x7F, 2}),
-                         [](const auto& info) {
-                           std::string name = std::string(info.param.adapter) + "_mode" + std::to_string(info.param.mode);
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+// Bit images: a noisy rectangle taken, drawn elsewhere with each
+// combination, pixel by pixel against the colours combined as numbers.
+int noise(int x, int y, int salt) { return (x * 7 + y * 13 + (x * y) % 5 + salt) & 0xFF; }
+
+class DriverImages : public Drivers {
+ protected:
+  int colour(int x, int y, int salt) { return noise(x, y, salt) % GetParam().colors; }
+  void paint(int x1, int y1, int x2, int y2, int salt) {
+    screen.driver.BeginDraw();
+    for (int y = y1; y <= y2; y++)
+      for (int x = x1; x <= x2; x++) {
+        screen.colors = uint16_t(colour(x, y, salt));
+        screen.driver.PutPixel(x, y);
+      }
+    screen.driver.EndDraw();
+  }
+  // Takes the rectangle into a block of its own; the image's far address.
+  FarPtr grab(int x1, int y1, int x2, int y2, uint16_t* length) {
+    *length = uint16_t(6 + screen.driver.ImageSize(x1, y1, x2 + 1, y2 + 1));
+    FarPtr image = far_ptr(far_alloc(*length), 0);
+    screen.driver.GetImage(x1, y1, x2, y2, image);
+    return image;
+  }
+  static bool byte_family() { return GetParam().colors == 256; }
+  static int combine(int under, int image, int c) {
+    return c == 0 ? image : c == 1 ? (under | image) : c == 2 ? (under ^ image) : (under & image);
+  }
+};
+
+TEST_P(DriverImages, TakenAndDrawnWithEachCombination) {
+  paint(3, 2, 22, 9, 1);
+  uint16_t length;
+  FarPtr image = grab(3, 2, 21, 9, &length);
+  EXPECT_EQ(peek16(image), 19);  // W
+  EXPECT_EQ(peek16(far_seg(image), 2), 8);
+  EXPECT_EQ(peek16(far_seg(image), 4), screen.planes);
+  int columns = byte_family() ? 19 : 20;  // the bit families take the column after x2 too
+  for (int c = 0; c < 4; c++) {
+    paint(40, 20, 70, 35, 3 + c);
+    screen.driver.PutImage(image, length, 45, 23, c);
+    for (int y = 20; y <= 35; y++)
+      for (int x = 40; x <= 70; x++) {
+        bool inside = x >= 45 && x < 45 + columns && y >= 23 && y < 31;
+        int want = inside ? combine(colour(x, y, 3 + c), colour(x - 42, y - 21, 1), c) : colour(x, y, 3 + c);
+        if (pixel(x, y) != want) FAIL() << "combination " << c << " pixel " << x << "," << y;
+      }
+  }
+}
+
+TEST_P(DriverImages, DrawnClippedAtEachEdgeOfTheClipRectangle) {
+  paint(0, 0, 16, 9, 5);
+  uint16_t length;
+  FarPtr image = grab(0, 0, 15, 9, &length);
+  int columns = byte_family() ? 16 : 17;
+  const int places[4][2] = {{33, 50}, {92, 45}, {60, 25}, {50, 56}};  // across left, right, top, bottom
+  for (const auto& at : places) {
+    paint(20, 20, 120, 75, 2);
+    screen.clipRect = Rect{40, 30, 100, 60};
+    screen.driver.PutImage(image, length, at[0], at[1], kImageReplace);
+    ResetClip();
+    for (int y = 20; y <= 75; y++)
+      for (int x = 20; x <= 120; x++) {
+        bool drawn = x >= 40 && x <= 100 && y >= 30 && y <= 60 && x >= at[0] && x < at[0] + columns &&
+                     y >= at[1] && y < at[1] + 10;
+        int want = drawn ? colour(x - at[0], y - at[1], 5) : colour(x, y, 2);
+        if (pixel(x, y) != want) FAIL() << "image at " << at[0] << "," << at[1] << " pixel " << x << "," << y;
+      }
+  }
+}
+
+TEST_P(DriverImages, StringsOfTheWrongLengthAreNotDrawn) {
+  paint(0, 0, 40, 10, 4);
+  uint16_t length;
+  FarPtr image = grab(0, 0, 7, 3, &length);
+  for (uint16_t wrong : {uint16_t(0), uint16_t(5), uint16_t(length - 1), uint16_t(length + 1)}) {
+    screen.driver.PutImage(image, wrong, 20, 0, kImageXor);
+    for (int x = 20; x < 29; x++) ASSERT_EQ(pixel(x, 1), colour(x, 1, 4)) << "length " << wrong;
+  }
+  // A header whose sizes wrap in 16 bits demands far more than 6 bytes.
+  poke16(image, 0xFFFF);
+  poke16(far_seg(image), 2, 8);
+  poke16(far_seg(image), 4, 1);
+  screen.driver.PutImage(image, 6, 20, 0, kImageXor);
+  EXPECT_EQ(pixel(20, 1), colour(20, 1, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDriver, DriverImages, ::testing::ValuesIn(kEveryMode), mode_name);
+
+INSTANTIATE_TEST_SUITE_P(EveryDriver, Drivers, ::testing::ValuesIn(kEveryMode), mode_name);
 
 }  // namespace
 }  // namespace qel

@@ -98,6 +98,23 @@ TEST(KeyDecoder, SequencesOfTheTerminals) {
   EXPECT_EQ(decode("\x1bx", true), std::vector<uint16_t>{0x2D00});  // a terminal's Alt+X
 }
 
+TEST(KeyDecoder, MouseReportsOfTheSgrMode) {
+  KeyDecoder d(true, true);
+  std::vector<uint16_t> keys;
+  std::string bytes = "\x1b[<0;10;5Mx\x1b[<2;10;5m\x1b[<35;200;1000M\x1b[<64;3;3M\x1b[<1;1;1M\x1b[<0;1M";
+  d.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
+  d.flush(keys);
+  std::vector<MouseReport> m = d.take_mouse_reports();
+  ASSERT_EQ(m.size(), 4u);  // the wheel is dropped; a report short of a number is keys
+  EXPECT_TRUE(m[0].column == 10 && m[0].row == 5 && m[0].button == 0 && m[0].down && !m[0].motion);
+  EXPECT_TRUE(m[1].button == 1 && !m[1].down);   // xterm's 2 is the right button
+  EXPECT_TRUE(m[2].column == 200 && m[2].row == 1000 && m[2].motion && m[2].button == -1);
+  EXPECT_TRUE(m[3].button == 2 && m[3].down);    // and its 1 the middle one
+  EXPECT_EQ(keys.front(), 0x2D78);               // the x between them
+  EXPECT_EQ(keys.size(), 1u + 7u);               // Esc and the characters of the cut one
+  EXPECT_TRUE(d.take_mouse_reports().empty());
+}
+
 TEST(KeyDecoder, HoldsASequenceCutBetweenReads) {
   KeyDecoder d(true, false);
   std::vector<uint16_t> keys;

@@ -204,7 +204,7 @@ TEST_F(ItemStore, ADamagedHeaderOrDescriptorIsError19AndChangesNothing) {
 // Images go through the driver: GetImage fills the item, PutImage draws it.
 struct FakeImages {
   static inline int x1, y1, x2, y2, put_x, put_y, put_combination;
-  static inline uint32_t taken;
+  static inline uint32_t taken, put_length;
   static inline std::vector<uint8_t> drawn;
   static uint32_t ImageSize(int a, int b, int c, int d) { return uint32_t((c - a) * (d - b)); }
   static void GetImage(int a, int b, int c, int d, FarPtr target) {
@@ -212,8 +212,8 @@ struct FakeImages {
     taken = 6 + ImageSize(a, b, c + 1, d + 1);
     for (uint32_t i = 0; i < taken; i++) poke8(far_seg(target), uint16_t(i), uint8_t(i * 3));
   }
-  static void PutImage(FarPtr image, int x, int y, int combination) {
-    put_x = x, put_y = y, put_combination = combination;
+  static void PutImage(FarPtr image, uint16_t length, int x, int y, int combination) {
+    put_x = x, put_y = y, put_combination = combination, put_length = length;
     drawn.assign(host_ptr(image), host_ptr(image) + taken);
   }
 };
@@ -247,6 +247,7 @@ TEST_F(ItemStore, AnImageIsTheDriversBitImageOfTheClippedRectangle) {
     EXPECT_EQ(FakeImages::put_x, 110);
     EXPECT_EQ(FakeImages::put_y, 55);
     EXPECT_EQ(FakeImages::put_combination, 0);
+    EXPECT_EQ(FakeImages::put_length, 906u);
     ASSERT_EQ(FakeImages::drawn.size(), 906u);
     for (size_t i = 0; i < FakeImages::drawn.size(); i++) ASSERT_EQ(FakeImages::drawn[i], uint8_t(i * 3)) << i;
   }
