@@ -1,8 +1,8 @@
--- iterations: 100000000
 local s = 0
-for i = 1, 100000000 do
+local size = 100000000 -- size
+for i = 1, size do
   s = s + i
 end
-s = s & 0xFFFFFFFF  -- the 32-bit wrap of the BASIC integer, once
-if s >= 0x80000000 then s = s - 0x100000000 end
+s = s % 4294967296  -- the 32-bit wrap of the BASIC integer, once
+if s >= 2147483648 then s = s - 4294967296 end
 print(s)

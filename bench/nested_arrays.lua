@@ -1,7 +1,7 @@
--- iterations: 10000000
 local a = {}
 for j = 0, 999 do a[j] = 0 end
-for k = 1, 10000 do
+local size = 10000 -- size
+for k = 1, size do
   for j = 0, 999 do
     a[j] = a[j] + j
   end

@@ -1,6 +1,6 @@
--- iterations: 20000000
 local x = 0.0
-for i = 1, 20000000 do
+local size = 20000000 -- size
+for i = 1, size do
   x = x + 1.5
 end
 print(math.floor(x))

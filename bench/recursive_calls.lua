@@ -1,6 +1,6 @@
--- iterations: 2692537
 local function fib(n)
   if n < 2 then return n end
   return fib(n - 1) + fib(n - 2)
 end
-print(fib(30))
+local size = 27 -- size
+print(fib(size))

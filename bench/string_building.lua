@@ -1,6 +1,6 @@
--- iterations: 2000000
 local s = ""
-for i = 1, 2000000 do
+local size = 2000000 -- size
+for i = 1, size do
   s = s .. "x"
   if #s >= 1000 then s = "" end
 end

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The Debian package: cpack -G DEB builds it; it holds the three programs
 and their manual pages, and depends on the libraries they are linked with
-(SDL2, opened only for a window, is recommended).  Skipped (77) without
-dpkg-deb."""
+and those qelrun opens when first wanted (libx86emu, libpng; SDL2, opened
+only for a window, is recommended).  Skipped (77) without dpkg-deb."""
 import argparse, os, shutil, subprocess, sys, tempfile
 
 def main():
@@ -27,7 +27,7 @@ def main():
         failures = ['the package lacks ' + p for p in want if p not in paths]
         field = lambda name: subprocess.run(['dpkg-deb', '-f', deb, name], capture_output=True, text=True).stdout
         depends, recommends = field('Depends'), field('Recommends')
-        for lib in ('libc6', 'libstdc++6', 'libpng16-16', 'libx86emu3'):
+        for lib in ('libc6', 'libpng16-16', 'libx86emu3'):
             if lib not in depends: failures.append('Depends lacks %s: %r' % (lib, depends))
         if 'libsdl2-2.0-0' not in recommends: failures.append('Recommends lacks libsdl2-2.0-0: %r' % recommends)
         if field('Package').strip() != 'qelrun': failures.append('package name %r' % field('Package'))

@@ -196,7 +196,8 @@ void op_StretchBox() {
   int32_t mh = pop_int(), mw = pop_int(), y = pop_int(), x = pop_int();
   int32_t w = mw, h = mh;
   if (!screen.textMode) {
-    Box b = stretch_outline(Box{clamp16(x), clamp16(y), clamp16(mw + 1), clamp16(mh + 1)}, clamp16(mw), clamp16(mh));
+    int16_t min_w = clamp16(mw), min_h = clamp16(mh);
+    Box b = stretch_outline(Box{clamp16(x), clamp16(y), clamp16(min_w + 1), clamp16(min_h + 1)}, min_w, min_h);
     w = b.w - 1, h = b.h - 1;
   }
   push_int(h);

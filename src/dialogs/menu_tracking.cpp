@@ -26,10 +26,29 @@ int title_at(const PointerSample& p) {
 // What ends an open menu: another menu to open, or the end of tracking.
 constexpr int kEnd = -1;
 
+// The pointer goes to another title than k: only once it has moved since
+// menu k opened, so a pointer resting on another title (F1, Left and
+// Right) does not take the bar back to that title.
+class TitleChange {
+ public:
+  explicit TitleChange(int k) : k_(k), rest_(read_pointer()) {}
+  bool operator()(const PointerSample& p) {
+    moved_ = moved_ || p.x != rest_.x || p.y != rest_.y;
+    int under = title_at(p);
+    return moved_ && under >= 0 && under != k_;
+  }
+
+ private:
+  int k_;
+  PointerSample rest_;
+  bool moved_ = false;
+};
+
 // A menu without items shows no drop-down: the bar keeps the focus until
 // the pointer goes to another title, Left or Right opens another menu, or
 // a click (once the opening one is let go), Esc or Del ends tracking.
 int stay_on_bar(int k) {
+  TitleChange changed(k);
   bool armed = false;
   for (;;) {
     uint16_t key;
@@ -41,8 +60,7 @@ int stay_on_bar(int k) {
       continue;
     }
     PointerSample p = read_pointer();
-    int under = title_at(p);
-    if (under >= 0 && under != k) return under;
+    if (changed(p)) return title_at(p);
     if (!p.buttons) armed = true;
     else if (armed) {
       wait_buttons_released();
@@ -71,10 +89,7 @@ bool track_menu_bar(bool by_keyboard, const PointerSample& start, MenuChoice* ch
       int result = drop_down.refusal();
       if (result == 0) {
         drop_down.place(8 * m.first_column, menu_bar_height() + 2, 3);
-        result = drop_down.run(3, [k](const PointerSample& p) {
-          int under = title_at(p);
-          return under >= 0 && under != k;
-        });
+        result = drop_down.run(3, TitleChange(k));
       }
       if (result > 0) {
         draw_menu_title(k, false);

@@ -196,7 +196,7 @@ int show_popup_menu(const std::string& text, int x, int y, int kind) {
   PopupMenu menu(split_popup_text(text), false);
   if (int refused = menu.refusal()) return refused;
   if (kind < 0 || kind > 3) kind = 0;
-  menu.place(x, y, kind);
+  menu.place(clamp16(x), clamp16(y), kind);
   return menu.run(kind);
 }
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "machine/errors.h"
-#include "machine/far_memory.h"
 #include "machine/machine.h"
 #include "pc/memory.h"
 #include "screen/bit_images.h"
-#include "screen/pointer.h"
+#include "screen/image_bands.h"
 #include "screen/screen_state.h"
 #include "values/arrays.h"
 #include "values/string_heap.h"
@@ -89,19 +89,6 @@ uint32_t array_data_size(FarPtr d, ArrayType t) {
   return uint32_t(std::min<uint64_t>(size, UINT32_MAX));
 }
 
-// The rectangle of an image to push: origin added, corners in order,
-// clipped to the screen; false when nothing of it is on a graphics screen.
-bool clip_image_rect(ItemOperand& item) {
-  int x1 = item.x1 + screen.originX, y1 = item.y1 + screen.originY;
-  int x2 = item.x2 + screen.originX, y2 = item.y2 + screen.originY;
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  const Rect& s = screen.screenRect;
-  item.x1 = std::max(x1, int(s.x1)), item.y1 = std::max(y1, int(s.y1));
-  item.x2 = std::min(x2, int(s.x2)), item.y2 = std::min(y2, int(s.y2));
-  return !screen.textMode && item.x1 <= item.x2 && item.y1 <= item.y2;
-}
-
 // The count of elements a stored descriptor describes; 0 when it is not
 // one this run could have made (1 to 6 dimensions, no extent of 0).
 uint32_t stored_shape_count(const uint8_t* shape) {
@@ -164,15 +151,14 @@ void restore_block(const ItemOperand& item, ItemSource& in) {
   }
 }
 
+// The image is drawn at its place with the origin added, as the image
+// opcodes draw.
 void restore_image(const ItemOperand& item, ItemSource& in) {
   if (in.size() == 0) return;
-  if (in.size() < kImageHeaderSize || in.size() > 0xFFFF) in.damaged();
+  if (in.size() < kImageHeaderSize) in.damaged();
   if (screen.textMode) return;
-  TempBlock image(in.size());
-  in.get(0, host_ptr(image.seg(), 0), in.size());
-  HidePointer();
-  screen.driver.PutImage(far_ptr(image.seg(), 0), uint16_t(in.size()), item.x1 + screen.originX,
-                         item.y1 + screen.originY, kImageReplace);
+  draw_image(in.size(), [&](uint32_t at, uint8_t* bytes, size_t n) { in.get(at, bytes, n); },
+             int16_t(item.x1) + screen.originX, int16_t(item.y1) + screen.originY, kImageReplace);
 }
 
 }  // namespace
@@ -198,10 +184,10 @@ uint32_t item_data_size(ItemOperand& item) {
     if (length >= kMaxBlockBytes) raise(kErrEmsBlockTooLarge);
     return length;
   }
-  if (!clip_image_rect(item)) return 0;
-  uint32_t size = kImageHeaderSize + screen.driver.ImageSize(item.x1, item.y1, item.x2 + 1, item.y2 + 1);
-  if (size > 0xFFFF) raise(kErrStringTooLong);
-  return size;
+  ImageArea a;
+  if (!image_area(item.x1, item.y1, item.x2, item.y2, &a)) return 0;
+  item.x1 = a.x1, item.y1 = a.y1, item.x2 = a.x2, item.y2 = a.y2;
+  return image_length(a);
 }
 
 void write_item_data(const ItemOperand& item, ItemSink& out, uint32_t size) {
@@ -233,10 +219,9 @@ void write_item_data(const ItemOperand& item, ItemSink& out, uint32_t size) {
     return;
   }
   if (size == 0) return;
-  TempBlock image(size);
-  HidePointer();
-  screen.driver.GetImage(item.x1, item.y1, item.x2, item.y2, far_ptr(image.seg(), 0));
-  out.put(host_ptr(image.seg(), 0), size);
+  std::vector<uint8_t> image = take_image(item.x1, item.y1, item.x2, item.y2);
+  image.resize(size);
+  out.put(image.data(), size);
 }
 
 void finish_push(const ItemOperand& item) {

@@ -21,10 +21,11 @@ extern const char* const kItemTags[kItemTypes];
 constexpr uint32_t kMaxBlockBytes = 0x100000;
 
 // The operand of a store opcode.  Pushing an image names its rectangle
-// (x1, y1, x2, y2; item_data_size clips it to the screen), restoring one
-// its place (x1, y1); every other type one value-stack slot: a variable's
-// far address, an array reference, or a memory block's far address with
-// its length in the upper half.
+// (x1, y1, x2, y2; item_data_size adds the origin and clips it to the
+// screen), restoring one its place (x1, y1); each coordinate is taken as
+// its low 16 bits, as by the image opcodes.  Every other type is one
+// value-stack slot: a variable's far address, an array reference, or a
+// memory block's far address with its length in the upper half.
 struct ItemOperand {
   int type = 0;
   uint64_t slot = 0;
@@ -59,8 +60,9 @@ class ItemSource {
 
 // Checks an operand for pushing (18 for an array not dimensioned, 26 for
 // an array of another type or a type out of range, 39 and 27 for a block
-// of 0 or 1 MiB bytes or more, 13 for an image of more than 64 KB) and
-// gives the size of its data.  Nothing is changed.
+// of 0 or 1 MiB bytes or more) and gives the size of its data.  An image
+// is the whole bit image of its rectangle, however large.  Nothing is
+// changed.
 uint32_t item_data_size(ItemOperand& item);
 // Writes the `size` bytes of data of a checked operand.
 void write_item_data(const ItemOperand& item, ItemSink& out, uint32_t size);

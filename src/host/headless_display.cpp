@@ -34,10 +34,10 @@ class HeadlessDisplay final : public Display {
       if (pending_cr_) {
         pending_cr_ = false;
         if (c == '\n') {
-          std::fputc('\n', stdout);
+          putc_unlocked('\n', stdout);  // (one thread: no stream lock)
           continue;
         }
-        std::fputc('\r', stdout);
+        putc_unlocked('\r', stdout);
       }
       if (c == '\r') pending_cr_ = true;
       else put(c);
@@ -59,7 +59,7 @@ class HeadlessDisplay final : public Display {
  private:
   void put(uint8_t c) {
     if (c < 0x80 || raw_) {
-      std::fputc(c, stdout);
+      putc_unlocked(c, stdout);
       return;
     }
     std::string utf8;

@@ -29,6 +29,7 @@ namespace {
 
 std::deque<uint16_t> queue;
 bool close_requested;
+bool close_stopped_a_run;  // the close has been raised as a break once
 uint8_t host_mods, script_mods;
 bool host_caps, host_num;
 
@@ -130,7 +131,7 @@ HostKeys keys;
 
 bool host_input_init(std::string* error) {
   set_key_source(&keys);
-  close_requested = false;
+  close_requested = close_stopped_a_run = false;
   const char* path = std::getenv("QEL_INPUT");
   if (!path || !*path) return true;
   std::ifstream in(path, std::ios::binary);
@@ -210,8 +211,13 @@ void host_break() {
 
 void host_request_close() { close_requested = true; }
 
+// The run that meets the close first stops with "Stopped"; when that was a
+// child program of this system, its parent then ends quietly with the same
+// code, so the message is said once.
 void host_check_close() {
   if (!close_requested) return;
+  if (close_stopped_a_run) exit_runtime(int8_t(kErrStopped));
+  close_stopped_a_run = true;
   write_screen_files_at_close();
   raise(kErrStopped);
 }

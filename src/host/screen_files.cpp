@@ -1,12 +1,11 @@
 #include "host/screen_files.h"
 
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "host/png_library.h"
 #include "pc/cp437.h"
 #include "pc/video_output.h"
 
@@ -43,15 +42,16 @@ namespace {
 
 // libpng reports a failure by a long jump back here; nothing with a
 // destructor lives in this frame.
-bool write_png(png_structp png, png_infop info, FILE* f, const FrameImage& frame, uint8_t* row) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+bool write_png(const PngLibrary& lib, png_structp png, png_infop info, FILE* f, const FrameImage& frame,
+               uint8_t* row) {
+  if (setjmp(*lib.png_set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) return false;  // png_jmpbuf
+  lib.png_init_io(png, f);
+  lib.png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
+                   PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   uint32_t x_per_unit, y_per_unit;
   pixel_aspect(frame.width, frame.height, &x_per_unit, &y_per_unit);
-  png_set_pHYs(png, info, x_per_unit, y_per_unit, PNG_RESOLUTION_UNKNOWN);
-  png_write_info(png, info);
+  lib.png_set_pHYs(png, info, x_per_unit, y_per_unit, PNG_RESOLUTION_UNKNOWN);
+  lib.png_write_info(png, info);
   for (int y = 0; y < frame.height; y++) {
     const uint32_t* p = &frame.pixels[size_t(y) * size_t(frame.width)];
     for (int x = 0; x < frame.width; x++) {
@@ -59,23 +59,25 @@ bool write_png(png_structp png, png_infop info, FILE* f, const FrameImage& frame
       row[3 * size_t(x) + 1] = uint8_t(p[x] >> 8);
       row[3 * size_t(x) + 2] = uint8_t(p[x]);
     }
-    png_write_row(png, row);
+    lib.png_write_row(png, row);
   }
-  png_write_end(png, info);
+  lib.png_write_end(png, info);
   return true;
 }
 
 }  // namespace
 
 bool write_screenshot(const std::string& path) {
+  const PngLibrary* lib = png_library();
+  if (!lib) return false;
   FrameImage frame = render_frame();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  png_structp png = lib->png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? lib->png_create_info_struct(png) : nullptr;
   std::vector<uint8_t> row(size_t(frame.width) * 3);
-  bool ok = png && info && write_png(png, info, f, frame, row.data());
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  bool ok = png && info && write_png(*lib, png, info, f, frame, row.data());
+  lib->png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   return std::fclose(f) == 0 && ok;
 }
 

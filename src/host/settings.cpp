@@ -37,6 +37,7 @@ const char* const kScales[] = {"smooth", "integer", nullptr};
 const char* const kCharsets[] = {"utf-8", "cp437", nullptr};
 const char* const kClocks[] = {"host", "virtual", nullptr};
 const char* const kAdapters[] = {"vga", "ega", "ega-mono", "cga", "hercules", "mda", nullptr};
+const char* const kSwitches[] = {"on", "off", "1", "0", nullptr};
 
 const Rule kRules[] = {
     {"QEL_DISPLAY", "auto, window, terminal or none", kDisplays, nullptr},
@@ -44,6 +45,7 @@ const Rule kRules[] = {
     {"QEL_SCALE", "smooth or integer", kScales, nullptr},
     {"QEL_CHARSET", "utf-8 or cp437", kCharsets, nullptr},
     {"QEL_CLOCK", "host or virtual", kClocks, nullptr},
+    {"QEL_FUSE", "on or off", kSwitches, nullptr},
     {"QEL_WINDOW_SIZE", "WxH, 64x48 to 16384x16384 pixels",
      nullptr, [](const char* v) { int w, h; return parse_window_size(v, &w, &h); }},
     {"QEL_CLOCK_START", "a number of ticks, 0 or more", nullptr, [](const char* v) { return number_from(v, 0); }},

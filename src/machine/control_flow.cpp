@@ -2,6 +2,7 @@
 // offset in the current code block, written by the link pass.  All but
 // GOTO are hot handlers.
 #include "machine/control_stack.h"
+#include "machine/control_steps.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/hot_memory.h"
@@ -15,10 +16,6 @@ namespace {
 
 inline void jump(HotRegs& r) { r.ip = r.code_word(r.ip); }
 inline void skip_target(HotRegs& r) { r.skip_words(1); }
-inline void jump_if(HotRegs& r, bool taken) {
-  if (taken) jump(r);
-  else skip_target(r);
-}
 
 // EXIT out of a FOR loop also removes the loop's record.
 template <class Mem>
@@ -29,7 +26,7 @@ HotRegs exit_for_if(HotRegs entry) {
     RETURN_NEXT(r);
   }
   uint16_t tag_at = uint16_t(M.csp - 2);
-  if (Mem::wraps(M.stack_seg, tag_at, 2)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(M.stack_seg, tag_at, 2)) TAIL_CALL(Mem::retry(entry));
   M.csp = uint16_t(M.csp - (2 - int16_t(Mem::peek16(M.stack_seg, tag_at))));
   M.statement_csp = M.csp;
   jump(r);
@@ -39,28 +36,14 @@ HotRegs exit_for_if(HotRegs entry) {
 
 }  // namespace
 
-HotRegs op_jump(HotRegs r) {
-  jump(r);
-  RETURN_NEXT(r);
-}
-HotRegs op_no_action(HotRegs r) { RETURN_NEXT(r); }
-HotRegs op_skip_operand(HotRegs r) {
-  skip_target(r);
-  RETURN_NEXT(r);
-}
-
-HotRegs op_if(HotRegs r) {
-  jump_if(r, r.pop_int() == 0);
-  RETURN_NEXT(r);
-}
-HotRegs op_until(HotRegs r) {
-  jump_if(r, r.pop_int() == 0);
-  RETURN_NEXT(r);
-}
-HotRegs op_exit_if(HotRegs r) {
-  jump_if(r, r.pop_int() != 0);
-  RETURN_NEXT(r);
-}
+// From their steps (machine/control_steps.h); each is the handler of every
+// opcode that acts as the one named.
+STEP_HANDLER(op_jump, Op::OP_JUMP)
+STEP_HANDLER(op_no_action, Op::OP_ENDIF)
+STEP_HANDLER(op_skip_operand, Op::OP_LABEL)
+STEP_HANDLER(op_if, Op::OP_IF)
+STEP_HANDLER(op_until, Op::OP_UNTIL)
+STEP_HANDLER(op_exit_if, Op::OP_EXIT_IF)
 HOT_MEMORY_HANDLER(op_exit_for_if, exit_for_if)
 
 // A label entry: code position (4), DATA position (4), two local-storage

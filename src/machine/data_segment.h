@@ -36,7 +36,11 @@ constexpr uint16_t kDsStoreFileName = 0x28D8;   // the item store's file names, 
 constexpr uint16_t kDsStoreDta = 0x2928;        // the item store's own DTA for its searches, 48 bytes
 constexpr uint16_t kDsSaveUnderFileName = 0x2958;  // the save-under swap file's DOS path, 144 bytes
 constexpr uint16_t kDsPointerMasks = 0x29E8;    // 64 bytes: the pointer form handed to the mouse driver
-constexpr uint16_t kDsFree = 0x2A28;            // first byte no subsystem uses yet
+// Bit images of the item store pass through the driver a band of rows at a
+// time in this area, so that a whole screen needs no conventional memory.
+constexpr uint16_t kDsImageBand = 0x2A28;
+constexpr uint16_t kImageBandSize = 4096;
+constexpr uint16_t kDsFree = 0x3A28;            // first byte no subsystem uses yet
 
 inline uint8_t* ds_ptr(uint16_t off) { return memory + linear(kDataSeg, off); }
 

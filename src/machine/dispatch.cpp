@@ -59,15 +59,22 @@ constexpr Handler table_entry() {
 }
 
 // The table for memory without a planar window, whose hot handlers work
-// on it with plain host loads and stores, or the one for memory with it.
+// on it with plain host loads and stores, or the one for memory with it,
+// where a fused form runs its first instruction alone.
 template <bool Planar>
 constexpr std::array<Handler, kHandlerTableSize> make_handler_table() {
   std::array<Handler, kHandlerTableSize> t{};
   for (auto& h : t) h = table_entry<op_invalid>();
 #define HOT(handler) handler
 #define HOT_MEM(handler) Planar ? handler##_planar : handler
-#define X(num, name, ops, kind, cls, ck, handler, group, synopsis) t[num] = table_entry<handler>();
+#define X(num, name, ops, kind, cls, ck, handler, ...) \
+  t[num] = table_entry<handler>();                \
+  t[statement_word(num)] = Planar ? op_statement : statement_form<num>;
+#define FUSED(name, ...)                                                                          \
+  t[fused_word(Fused::name)] = Planar ? t[fused_info[Fused::name].ops[0]] : fused_form<Fused::name>; \
+  t[statement_word(fused_word(Fused::name))] = Planar ? op_statement : statement_form<fused_word(Fused::name)>;
 #include "machine/opcodes.def"
+#undef FUSED
 #undef X
 #undef HOT_MEM
 #undef HOT
@@ -107,17 +114,35 @@ void dispatch_loop() {
   }
 }
 
-constinit const std::array<Handler, kHandlerTableSize> handlers = make_handler_table<false>();
-constinit const std::array<Handler, kHandlerTableSize> planar_handlers = make_handler_table<true>();
+constexpr std::array<Handler, kHandlerTableSize> inline_handlers = make_handler_table<false>();
+constexpr std::array<Handler, kHandlerTableSize> planar_handlers = make_handler_table<true>();
 
-void follow_planar_window(bool mapped) { op_handlers = mapped ? planar_handlers.data() : handlers.data(); }
+// The words whose entries differ between the two.
+constexpr int count_planar_words() {
+  int n = 0;
+  for (int w = 0; w < kHandlerTableSize; w++) n += inline_handlers[w] != planar_handlers[w];
+  return n;
+}
+constexpr auto planar_words = [] {
+  std::array<uint16_t, count_planar_words()> words{};
+  int n = 0;
+  for (int w = 0; w < kHandlerTableSize; w++)
+    if (inline_handlers[w] != planar_handlers[w]) words[n++] = uint16_t(w);
+  return words;
+}();
+
+// Those entries are copied over: the dispatch table stays at its address.
+void follow_planar_window(bool mapped) {
+  const auto& to = mapped ? planar_handlers : inline_handlers;
+  for (uint16_t w : planar_words) op_handlers[w] = to[w];
+}
 struct FollowPlanarWindow {
   FollowPlanarWindow() { planar_window_listener = follow_planar_window; }
 } follow_planar_window_from_the_start;
 
 }  // namespace
 
-constinit const Handler* op_handlers = handlers.data();
+constinit std::array<Handler, kHandlerTableSize> op_handlers = inline_handlers;
 
 void unbuilt() { stop_at_bad_word("not built yet"); }
 

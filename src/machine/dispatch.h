@@ -22,8 +22,43 @@ void op_event_return();
 
 // The code word that runs opcode `op` (the loader and link pass write it).
 constexpr uint16_t executable_word(int op) { return uint16_t(op); }
-// The opcode of a translated code word.
-constexpr int opcode_of_word(uint16_t word) { return word; }
+
+// Words of fused forms, which the fuse pass writes in place of opcode
+// words (machine/fused_code.h): a run of the opcode list's FUSED lines, and
+// a statement marker fused with the word of the instruction after it.
+constexpr uint16_t kFusedBase = 0x0800;
+constexpr uint16_t kStatementBase = 0x1000;
+static_assert(kFusedBase >= kOpcodeCount + 3 && kFusedBase + kFusedCount <= kStatementBase);
+constexpr uint16_t fused_word(int form) { return uint16_t(kFusedBase + form); }
+constexpr bool is_fused_run_word(uint16_t w) { return w >= kFusedBase && w < kFusedBase + kFusedCount; }
+// Whether a statement marker fuses with the instruction whose word is w.
+constexpr bool fuses_after_statement(uint16_t w) { return w < kOpcodeCount || is_fused_run_word(w); }
+constexpr uint16_t statement_word(uint16_t next) { return uint16_t(kStatementBase + next); }
+constexpr bool is_statement_word(uint16_t w) {
+  return w >= kStatementBase && fuses_after_statement(uint16_t(w - kStatementBase));
+}
+
+// The bytes a fused run's instructions take after its first word.
+constexpr int run_operand_bytes(int form) {
+  int words = -1;
+  for (int k = 0; k < fused_info[form].length(); k++) words += 1 + op_operand_counts[fused_info[form].ops[k]];
+  return 2 * words;
+}
+
+// The handlers of fused form `Form`, and of a statement marker fused with
+// the instruction or fused run whose word is Next (machine/fused_forms.cpp).
+template <int Form>
+HotRegs fused_form(HotRegs r);
+template <uint16_t Next>
+HotRegs statement_form(HotRegs r);
+
+// The opcode of a translated code word; for a fused form, that of its first
+// instruction.
+constexpr int opcode_of_word(uint16_t word) {
+  if (is_statement_word(word)) return Op::OP_STATEMENT;
+  if (is_fused_run_word(word)) return fused_info[word - kFusedBase].ops[0];
+  return word;
+}
 
 // Thrown by OP_END to leave run_program.
 struct MachineStop {};

@@ -103,7 +103,7 @@ void op_resume_label() {
   uint16_t seg = far_seg(target);
   if (seg == 0 || seg == first_module().code_seg() || seg != errors.position_seg) raise(kErrNoResume);
   uint16_t at = far_off(target);
-  if (peek16(seg, at) == executable_word(Op::OP_STATEMENT)) at = uint16_t(at + 2);
+  if (opcode_of_word(peek16(seg, at)) == Op::OP_STATEMENT) at = uint16_t(at + 2);
   resume_at(seg, at);
 }
 

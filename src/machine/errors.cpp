@@ -131,4 +131,7 @@ void raise(int code) {
   throw RunError{c};
 }
 
+void raise_overflow() { raise(kErrOverflow); }
+void raise_divide_by_zero() { raise(kErrDivideByZero); }
+
 }  // namespace qel

@@ -125,6 +125,10 @@ inline bool is_stop(int code) { return int8_t(code) == int8_t(kErrStopped); }
 
 // Raises run-time error `code` (its low byte is the signed code).
 [[noreturn]] void raise(int code);
+// Errors 2 and 1 as plain routines, for hot handlers to raise out of line
+// (TAIL_CALL(run_plain<raise_overflow>(r))).
+void raise_overflow();
+void raise_divide_by_zero();
 
 // Called where a raise is caught inside the machine: when the program has
 // armed its error trap (and the error is not a break), resets the stacks

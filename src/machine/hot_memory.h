@@ -3,17 +3,20 @@
 // A hot handler must not call out on its common path: a call anywhere in
 // it, even on a rare branch, makes the compiler save and restore host
 // registers on every instruction.  The accessors of pc/memory.h call out
-// in two rare cases, an access that runs past the end of its segment (it
-// wraps to the start) and one that meets the planar window.  So a hot
-// handler that works on emulated memory other than its code and the value
-// stack is a template over a memory policy `Mem`:
+// in rare cases: an access that runs past the end of its segment (it wraps
+// to the start), one that meets the planar window, and a write to watched
+// memory (code with fused forms, machine/fused_code.h, which must hear of
+// it).  So a hot handler that works on emulated memory other than its code
+// and the value stack is a template over a memory policy `Mem`:
 //
 //   Inline<...>  plain host loads and stores, for addresses the handler has
-//                checked with Mem::wraps() before its first side effect;
-//                on a wrap it goes on as Mem::retry(registers at entry).
-//                (It may also leave other rare cases that need a call to
-//                the full form: if (Mem::inline_form && ...) retry.)
-//   Full         the accessors of pc/memory.h; wraps() is always false.
+//                checked with Mem::out_of_reach() before its first side
+//                effect: an access that would wrap or come near watched
+//                memory (inline_end, pc/memory.h) is out of its reach, and
+//                it goes on as Mem::retry(registers at entry).  (It may
+//                also leave other rare cases that need a call to the full
+//                form: if (Mem::inline_form && ...) retry.)
+//   Full         the accessors of pc/memory.h; everything is in its reach.
 //
 // HOT_MEMORY_HANDLER(name, body, args...) defines handler `name` as
 // body<Inline<...>, args...>, which retries as body<Full, args...> (out of
@@ -25,7 +28,7 @@
 //   template <class Mem> HotRegs load_thing(HotRegs entry) {
 //     HotRegs r = entry;  // (this way round the compiler keeps both in registers)
 //     Far var = global_var(r, TABLE_B);
-//     if (Mem::wraps(var, 4)) TAIL_CALL(Mem::retry(entry));
+//     if (Mem::out_of_reach(var, 4)) TAIL_CALL(Mem::retry(entry));
 //     r.push_int(int32_t(Mem::peek32(var)));
 //     RETURN_NEXT(r);
 //   }
@@ -65,8 +68,8 @@ static_assert(linear(kDataSeg, 0xFFFF) + 8 < kPlanarWindow);
 template <HotRegs (*Retry)(HotRegs)>
 struct Inline {
   static constexpr bool inline_form = true;
-  static bool wraps(uint16_t, uint16_t off, unsigned n) { return off > 0x10000 - n; }
-  static bool wraps(Far p, unsigned n) { return p.off > 0x10000 - n; }
+  static bool out_of_reach(uint16_t seg, uint16_t off, unsigned n) { return beyond_inline_end(seg, off, n); }
+  static bool out_of_reach(Far p, unsigned n) { return beyond_inline_end(p.seg, p.off, n); }
   static constexpr Handler retry = Retry;
 
   template <typename U>
@@ -84,7 +87,7 @@ struct Inline {
   static void expect_checked([[maybe_unused]] uint16_t seg, [[maybe_unused]] uint16_t off,
                              [[maybe_unused]] unsigned n) {
 #ifdef QEL_CHECK_REGISTERS
-    if (wraps(seg, off, n) || planar_window_mapped) unchecked_inline_access(seg, off);
+    if (out_of_reach(seg, off, n) || planar_window_mapped) unchecked_inline_access(seg, off);
 #endif
   }
 
@@ -128,9 +131,9 @@ struct Inline {
 
 struct Full {
   static constexpr bool inline_form = false;
-  static constexpr bool wraps(uint16_t, uint16_t, unsigned) { return false; }
-  static constexpr bool wraps(Far, unsigned) { return false; }
-  static HotRegs retry(HotRegs r) { RETURN_NEXT(r); }  // never called: nothing wraps
+  static constexpr bool out_of_reach(uint16_t, uint16_t, unsigned) { return false; }
+  static constexpr bool out_of_reach(Far, unsigned) { return false; }
+  static HotRegs retry(HotRegs r) { RETURN_NEXT(r); }  // never called: everything is in reach
 
   static uint8_t peek8(uint16_t seg, uint16_t off) { return qel::peek8(seg, off); }
   static uint16_t peek16(uint16_t seg, uint16_t off) { return qel::peek16(seg, off); }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "machine/call_steps.h"
 #include "machine/dispatch.h"
 #include "machine/hot_memory.h"
 #include "machine/machine.h"
@@ -14,9 +15,6 @@
 namespace qel {
 
 namespace {
-
-// Argument type codes the caller pushes above each argument's address.
-enum ArgType : uint8_t { kArgReal = 0, kArgInt = 1, kArgFlag = 2, kArgWord = 3, kArgByte = 4, kArgString = 5 };
 
 // The slot at the frame offset of the instruction's second operand; the
 // first operand (the symbol) is only the link pass's.
@@ -40,99 +38,15 @@ Argument pop_argument() {
 
 }  // namespace
 
-// ---- LOCAL and value parameters ----
-//
-// These are hot handlers over a memory policy (machine/hot_memory.h).
-// Each builds one slot of `size` bytes (value and tag) and first checks it
-// and the argument, if any.
-namespace {
-
-// The slot at the frame offset of the instruction's second operand.
-uint16_t slot_at(HotRegs& r) {
-  r.skip_words(1);
-  return uint16_t(M.csp + r.fetch_word());
-}
-
-template <class Mem, int ValueSize, uint16_t Tag>
-HotRegs local_value(HotRegs entry) {
-  HotRegs r = entry;
-  uint16_t at = slot_at(r);
-  if (Mem::wraps(M.stack_seg, at, ValueSize + 2)) TAIL_CALL(Mem::retry(entry));
-  if constexpr (ValueSize == 8) Mem::poke64(M.stack_seg, at, 0);
-  else if constexpr (ValueSize == 4) Mem::poke32(M.stack_seg, at, 0);
-  else Mem::poke16(M.stack_seg, at, 0);
-  Mem::poke16(M.stack_seg, uint16_t(at + ValueSize), Tag);
-  RETURN_NEXT(r);
-}
-
-// An integer argument of any integer type, widened as its type says.
-template <class Mem>
-[[gnu::always_inline]] inline int32_t integer_argument(const Argument& a) {
-  switch (a.type) {
-    case kArgInt: return int32_t(Mem::peek32(a.address));
-    case kArgWord: return int16_t(Mem::peek16(a.address));
-    case kArgByte: return Mem::peek8(a.address);
-    case kArgFlag: return Mem::peek8(a.address) ? -1 : 0;
-    case kArgReal: return real_to_int(Mem::peek64(a.address));
-    default: raise(kErrParameterMismatch);  // a string or an array
-  }
-}
-
-// A flag is 0 for a zero argument and -1 otherwise; a byte is copied.
-template <class Mem>
-[[gnu::always_inline]] inline uint8_t flag_argument(const Argument& a) {
-  switch (a.type) {
-    case kArgReal: return Mem::peek64(a.address) ? 0xFF : 0;
-    case kArgFlag:
-    case kArgByte: return Mem::peek8(a.address);
-    default: return integer_argument<Mem>(a) ? 0xFF : 0;
-  }
-}
-
-// The bytes an argument of this type code occupies (8 at most; a string or
-// an array reads none before its error).
-constexpr unsigned argument_size(uint8_t type) {
-  return type == kArgReal ? 8 : type == kArgInt ? 4 : type == kArgWord ? 2 : 1;
-}
-
-enum class Param { Real, Int, Word, Byte, Flag };
-template <class Mem, Param P>
-HotRegs value_parameter(HotRegs entry) {
-  constexpr int size = P == Param::Real ? 8 : P == Param::Int ? 4 : 2;
-  HotRegs r = entry;
-  uint16_t at = slot_at(r);
-  uint8_t type = r.slot()[0];
-  r.drop_slots();
-  Argument a{r.pop_far(), type};
-  if (Mem::wraps(M.stack_seg, at, size + 2) || Mem::wraps(a.address, argument_size(type))) TAIL_CALL(Mem::retry(entry));
-  if (Mem::inline_form && type == kArgReal && P != Param::Real) TAIL_CALL(Mem::retry(entry));  // a conversion call
-  if constexpr (P == Param::Real) {
-    Mem::poke64(M.stack_seg, at, a.type == kArgReal ? Mem::peek64(a.address) : int_to_real(integer_argument<Mem>(a)));
-    Mem::poke16(M.stack_seg, uint16_t(at + 8), kTagRealValue);
-  } else if constexpr (P == Param::Int) {
-    Mem::poke32(M.stack_seg, at, uint32_t(integer_argument<Mem>(a)));
-    Mem::poke16(M.stack_seg, uint16_t(at + 4), kTagIntValue);
-  } else {
-    uint16_t v = P == Param::Word   ? uint16_t(integer_argument<Mem>(a))
-                 : P == Param::Byte ? uint8_t(integer_argument<Mem>(a))
-                                    : flag_argument<Mem>(a);
-    Mem::poke16(M.stack_seg, at, v);
-    Mem::poke16(M.stack_seg, uint16_t(at + 2), kTagSmallValue);
-  }
-  RETURN_NEXT(r);
-}
-
-}  // namespace
-
-HOT_MEMORY_HANDLER(op_local_int, local_value, 4, kTagIntValue)
-HOT_MEMORY_HANDLER(op_local_real, local_value, 8, kTagRealValue)
-HOT_MEMORY_HANDLER(op_local_small, local_value, 2, kTagSmallValue)  // word, byte and flag
-
-HOT_MEMORY_HANDLER(op_param_real, value_parameter, Param::Real)
-HOT_MEMORY_HANDLER(op_param_int, value_parameter, Param::Int)
-HOT_MEMORY_HANDLER(op_param_word, value_parameter, Param::Word)
-HOT_MEMORY_HANDLER(op_param_byte, value_parameter, Param::Byte)
-HOT_MEMORY_HANDLER(op_param_flag, value_parameter, Param::Flag)
+// ---- LOCAL and value parameters, from their steps (machine/call_steps.h) ----
+STEP_MEMORY_HANDLER(op_local_int, Op::OP_LOCAL_INT)
+STEP_MEMORY_HANDLER(op_local_real, Op::OP_LOCAL_REAL)
+STEP_MEMORY_HANDLER(op_local_small, Op::OP_LOCAL_WORD)  // word, byte and flag
+STEP_MEMORY_HANDLER(op_param_real, Op::OP_PARAM_REAL)
+STEP_MEMORY_HANDLER(op_param_int, Op::OP_PARAM_INT)
+STEP_MEMORY_HANDLER(op_param_word, Op::OP_PARAM_WORD)
+STEP_MEMORY_HANDLER(op_param_byte, Op::OP_PARAM_BYTE)
+STEP_MEMORY_HANDLER(op_param_flag, Op::OP_PARAM_FLAG)
 
 // A string local starts as the empty string; a string parameter gets its
 // own copy of the argument (a temporary hands its block over).

@@ -269,13 +269,15 @@ struct [[nodiscard]] HotRegs {  // (a handler that drops them loses its register
 using Handler = HotRegs (*)(HotRegs);
 
 // Indexed by a translated code word.  A translated instruction word is its
-// handler's index, which is its opcode number; words above 1041 can only be
-// there if a program wrote into its own code, and stop the run.
+// handler's index: its opcode number, or the word of a fused form
+// (machine/dispatch.h); other words can only be there if a program wrote
+// into its own code, and stop the run.
 constexpr int kHandlerTableSize = 65536;
-// The table in use: hot handlers work on emulated memory with plain host
-// loads and stores, but while the planar window is mapped they take their
-// planar forms (machine/hot_memory.h).
-extern const Handler* op_handlers;
+// The table in use, at a fixed address, so that the dispatch is one
+// indexed jump: hot handlers work on emulated memory with plain host loads
+// and stores, but while the planar window is mapped the table holds their
+// planar forms (machine/hot_memory.h) and no fused forms.
+extern std::array<Handler, kHandlerTableSize> op_handlers;
 
 #if defined(__clang__) && !defined(QEL_NO_THREADING)
 #define QEL_THREADED 1

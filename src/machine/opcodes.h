@@ -86,6 +86,44 @@ enum class OpGroup : uint8_t {
 };
 const char* group_title(OpGroup g);
 
+// Fused forms (the FUSED lines of opcodes.def) by name: Fused::LOAD_ADD_INT_VAR
+// is the place of that form in the list.
+struct Fused {
+  enum : uint16_t {
+#define X(...)
+#define FUSED(name, ...) name,
+#include "machine/opcodes.def"
+#undef FUSED
+#undef X
+    kCount
+  };
+};
+constexpr int kFusedCount = Fused::kCount;
+
+// The run of opcodes a fused form carries out.
+constexpr int kMaxFusedRun = 8;
+struct FusedInfo {
+  const char* name;
+  uint16_t ops[kMaxFusedRun];
+  constexpr int length() const {
+    int n = 0;
+    while (n < kMaxFusedRun && ops[n] != 0) n++;  // (no run holds OP_END)
+    return n;
+  }
+};
+// (Inside a scope derived from Op, the list's opcode names need no Op::.)
+struct FusedRuns : Op {
+  static constexpr FusedInfo list[kFusedCount + 1] = {
+#define X(...)
+#define FUSED(name, ...) {#name, {__VA_ARGS__}},
+#include "machine/opcodes.def"
+#undef FUSED
+#undef X
+      {"", {}},  // (so that an empty list still makes an array)
+  };
+};
+inline constexpr const FusedInfo* fused_info = FusedRuns::list;
+
 struct OpInfo {
   const char* name;
   int8_t operands;     // -1: counted block, -2: two words and a counted block
@@ -118,6 +156,13 @@ struct OperandSpec {
 // The operands of opcode `op` in order; a counted block comes last.
 int operand_specs(int op, OperandSpec* out, int max);
 constexpr int kMaxOperandSpecs = 8;
+
+// Operand counts again, for constant expressions (op_info's counts).
+inline constexpr int8_t op_operand_counts[kOpcodeCount] = {
+#define X(num, name, ops, ...) ops,
+#include "machine/opcodes.def"
+#undef X
+};
 
 // Number of 16-bit words an instruction occupies after its opcode word,
 // given the first words that follow it.  `first` and `third` are the

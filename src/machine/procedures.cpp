@@ -6,6 +6,7 @@
 // record above the frame, acting on each by its tag.
 #include "machine/procedures.h"
 
+#include "machine/call_steps.h"
 #include "machine/control_stack.h"
 #include "machine/data_segment.h"
 #include "machine/dispatch.h"
@@ -18,10 +19,6 @@
 #include "values/string_heap.h"
 
 namespace qel {
-
-namespace {
-constexpr int kMaxExpressionSlots = 300;
-}  // namespace
 
 FarPtr entry_point(int table, uint16_t offset) {
   if (!table_holds(table, offset, 4)) return 0;
@@ -62,46 +59,13 @@ void call_function(int table) {
 void call_function_t() { call_function(TABLE_T); }
 void call_function_u() { call_function(TABLE_U); }
 
-// The common call as a hot handler: a defined procedure or function with
-// the declared number of arguments and room on the stack.  Anything else
-// is the plain routine's, which raises the errors.  (The new frame stays
-// below the processor stack, so it never runs past the segment end.)
-template <class Mem, int Table, void (*Plain)(), bool CountsSlots>
-HotRegs call(HotRegs entry) {
-  HotRegs r = entry;
-  uint16_t symbol = r.fetch_word();
-  int args = r.fetch_signed();
-  if (!table_holds(Table, symbol, 4) || (CountsSlots && r.value_stack_depth() >= kMaxExpressionSlots))
-    TAIL_CALL(run_plain<Plain>(entry));
-  FarPtr target = Mem::peek32(table_seg(Table), symbol);
-  uint16_t seg = far_seg(target), at = far_off(target);
-  if (seg == 0 || at < 4) TAIL_CALL(run_plain<Plain>(entry));
-  int declared = int16_t(Mem::peek16(seg, uint16_t(at - 4)));
-  int16_t locals = int16_t(Mem::peek16(seg, uint16_t(at - 2)));
-  uint16_t frame = M.csp;
-  uint32_t top = uint32_t(frame) + kReturnFrameSize + uint32_t(locals < 0 ? -locals : 0);
-  if (declared != args || top + kCallMargin > M.sp) TAIL_CALL(run_plain<Plain>(entry));
-  Mem::poke16(M.stack_seg, frame, r.ip);
-  Mem::poke16(M.stack_seg, uint16_t(frame + 2), M.code_seg);
-  Mem::poke16(M.stack_seg, uint16_t(frame + 4), kTagReturnFrame);
-  // (a few words: vectorised, the loop would cost every call saved registers)
-#if defined(__clang__)
-#pragma clang loop vectorize(disable) interleave(disable) unroll(disable)
-#endif
-  for (uint32_t p = frame + kReturnFrameSize; p < top; p += 2) Mem::poke16(M.stack_seg, uint16_t(p), kTagFiller);
-  M.csp = uint16_t(top);
-  M.code_seg = seg;
-  M.code = memory + linear(seg, 0);
-  r.ip = at;
-  M.statement_csp = M.procedure_base = M.csp;
-  M.current_statement = at;
-  RETURN_NEXT(r);
-}
 }  // namespace
 
-HOT_MEMORY_HANDLER(op_call, call, TABLE_M, op_call_plain, false)
-HOT_MEMORY_HANDLER(op_call_fn, call, TABLE_T, call_function_t, true)
-HOT_MEMORY_HANDLER(op_call_fn_str, call, TABLE_U, call_function_u, true)
+// The common calls from their steps (machine/call_steps.h); the plain
+// routines raise the errors.
+STEP_HANDLER_OR_PLAIN(op_call, Op::OP_CALL, op_call_plain)
+STEP_HANDLER_OR_PLAIN(op_call_fn, Op::OP_CALL_FN, call_function_t)
+STEP_HANDLER_OR_PLAIN(op_call_fn_str, Op::OP_CALL_FN_STR, call_function_u)
 
 // Operand n, then n entries of an opcode word and a procedure operand.  The
 // integer on top (kept there) chooses the entry.
@@ -133,41 +97,10 @@ void return_from_procedure() {
   M.statement_csp = M.procedure_base = M.csp;
 }
 
-// The common return as a hot handler: value slots, fillers and FOR records
-// above the frame are dropped inline; the other slots (references,
-// strings, arrays) and a stack without a frame are the plain routine's.
-template <class Mem>
-HotRegs return_inline(HotRegs r) {
-  uint16_t csp = M.csp;
-  for (;;) {
-    if (csp < 2) break;
-    uint16_t tag = Mem::peek16(M.stack_seg, uint16_t(csp - 2));
-    int16_t t = int16_t(tag);
-    int size;
-    if (t < 0) size = 2 - t;  // FOR record
-    else if (tag <= kTagIntValue) size = tag;
-    else if (tag == kTagRealValue) size = 10;
-    else break;
-    if (tag == kTagReturnFrame) {
-      if (csp < kReturnFrameSize) break;
-      csp = uint16_t(csp - kReturnFrameSize);
-      uint16_t offset = Mem::peek16(M.stack_seg, csp), seg = Mem::peek16(M.stack_seg, uint16_t(csp + 2));
-      M.csp = M.statement_csp = M.procedure_base = csp;
-      M.code_seg = seg;
-      M.code = memory + linear(seg, 0);
-      r.ip = offset;
-      M.current_statement = offset;
-      RETURN_NEXT(r);
-    }
-    if (size > csp || (tag & 1)) break;
-    csp = uint16_t(csp - size);
-  }
-  M.csp = csp;
-  TAIL_CALL(run_plain<return_from_procedure>(r));
-}
 }  // namespace
 
-HOT_MEMORY_HANDLER(op_return, return_inline)
+// The common return from its step (machine/call_steps.h).
+STEP_HANDLER_OR_PLAIN(op_return, Op::OP_RETURN, return_from_procedure)
 
 // A LOCAL string being returned is copied out before the return releases it.
 void op_return_str() {

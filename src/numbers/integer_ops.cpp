@@ -5,6 +5,7 @@
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
+#include "numbers/integer_steps.h"
 #include "numbers/real.h"
 
 namespace qel {
@@ -15,24 +16,7 @@ inline uint32_t top_bits(const HotRegs& r) { return uint32_t(r.top_int()); }
 inline void set_top_bits(const HotRegs& r, uint32_t v) { r.set_top_int(int32_t(v)); }
 inline void set_top_truth(const HotRegs& r, bool t) { r.set_top_int(t ? -1 : 0); }
 
-inline uint32_t magnitude(int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); }
-
-// Quotient truncated towards zero; -2^31 / -1 wraps to -2^31.
-int32_t int_divide(int32_t a, int32_t b) {
-  if (b == 0) raise(kErrDivideByZero);
-  uint32_t q = magnitude(a) / magnitude(b);
-  return int32_t((a < 0) != (b < 0) ? 0u - q : q);
-}
-// Remainder with the sign of the dividend.
-int32_t int_remainder(int32_t a, int32_t b) {
-  if (b == 0) raise(kErrDivideByZero);
-  uint32_t r = magnitude(a) % magnitude(b);
-  return int32_t(a < 0 ? 0u - r : r);
-}
-
-inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-inline int32_t wrap_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-inline int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+using integer::magnitude;
 
 // A := f(A, B), B popped.
 template <typename F>
@@ -63,22 +47,6 @@ inline uint32_t shift_right(uint32_t v, unsigned n, unsigned width) {
 }  // namespace
 
 // Arithmetic.
-HotRegs op_add_int(HotRegs r) { binary_int(r, wrap_add); RETURN_NEXT(r); }
-HotRegs op_sub_int(HotRegs r) { binary_int(r, wrap_sub); RETURN_NEXT(r); }
-HotRegs op_mul_int(HotRegs r) { binary_int(r, wrap_mul); RETURN_NEXT(r); }
-HotRegs op_div_int(HotRegs r) { binary_int(r, int_divide); RETURN_NEXT(r); }
-HotRegs op_mod_int(HotRegs r) { binary_int(r, int_remainder); RETURN_NEXT(r); }
-HotRegs op_add_int_lit(HotRegs r) { r.set_top_int(wrap_add(r.top_int(), int32_t(r.fetch_long()))); RETURN_NEXT(r); }
-HotRegs op_sub_int_lit(HotRegs r) { r.set_top_int(wrap_sub(r.top_int(), int32_t(r.fetch_long()))); RETURN_NEXT(r); }
-HotRegs op_mul_int_lit(HotRegs r) { r.set_top_int(wrap_mul(r.top_int(), int32_t(r.fetch_long()))); RETURN_NEXT(r); }
-HotRegs op_div_int_lit(HotRegs r) { r.set_top_int(int_divide(r.top_int(), int32_t(r.fetch_long()))); RETURN_NEXT(r); }
-HotRegs op_add_word_lit(HotRegs r) { r.set_top_int(wrap_add(r.top_int(), r.fetch_word())); RETURN_NEXT(r); }
-HotRegs op_sub_word_lit(HotRegs r) { r.set_top_int(wrap_sub(r.top_int(), r.fetch_word())); RETURN_NEXT(r); }
-HotRegs op_mul_word_lit(HotRegs r) { r.set_top_int(wrap_mul(r.top_int(), r.fetch_word())); RETURN_NEXT(r); }
-HotRegs op_div_word_lit(HotRegs r) { r.set_top_int(int_divide(r.top_int(), r.fetch_word())); RETURN_NEXT(r); }
-HotRegs op_inc_int(HotRegs r) { r.set_top_int(wrap_add(r.top_int(), 1)); RETURN_NEXT(r); }
-HotRegs op_dec_int(HotRegs r) { r.set_top_int(wrap_sub(r.top_int(), 1)); RETURN_NEXT(r); }
-HotRegs op_twice_int(HotRegs r) { r.set_top_int(wrap_add(r.top_int(), r.top_int())); RETURN_NEXT(r); }
 HotRegs op_half_int(HotRegs r) { r.set_top_int(r.top_int() / 2); RETURN_NEXT(r); }
 HotRegs op_neg_int(HotRegs r) { set_top_bits(r, 0u - top_bits(r)); RETURN_NEXT(r); }
 HotRegs op_abs_int(HotRegs r) { set_top_bits(r, magnitude(r.top_int())); RETURN_NEXT(r); }
@@ -100,14 +68,9 @@ HotRegs op_muldiv_word(HotRegs r) {
 }
 
 // Logical operations, bitwise.
-HotRegs op_and_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a & b; }); RETURN_NEXT(r); }
-HotRegs op_or_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a | b; }); RETURN_NEXT(r); }
-HotRegs op_xor_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a ^ b; }); RETURN_NEXT(r); }
 HotRegs op_eqv_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return ~(a ^ b); }); RETURN_NEXT(r); }
 HotRegs op_imp_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return ~a | b; }); RETURN_NEXT(r); }
 HotRegs op_not_int(HotRegs r) { r.set_top_int(~r.top_int()); RETURN_NEXT(r); }
-HotRegs op_and_int_lit(HotRegs r) { r.set_top_int(r.top_int() & int32_t(r.fetch_long())); RETURN_NEXT(r); }
-HotRegs op_or_int_lit(HotRegs r) { r.set_top_int(r.top_int() | int32_t(r.fetch_long())); RETURN_NEXT(r); }
 
 // Shifts and rotations.
 HotRegs op_shl_int(HotRegs r) {
@@ -192,24 +155,6 @@ HotRegs op_zext_word(HotRegs r) { set_top_bits(r, top_bits(r) & 0xFFFF); RETURN_
 HotRegs op_zext_byte(HotRegs r) { set_top_bits(r, top_bits(r) & 0xFF); RETURN_NEXT(r); }
 
 // Comparisons, signed.
-HotRegs op_eq_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a == b ? -1 : 0; }); RETURN_NEXT(r); }
-HotRegs op_ne_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a != b ? -1 : 0; }); RETURN_NEXT(r); }
-HotRegs op_gt_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a > b ? -1 : 0; }); RETURN_NEXT(r); }
-HotRegs op_ge_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a >= b ? -1 : 0; }); RETURN_NEXT(r); }
-HotRegs op_lt_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a < b ? -1 : 0; }); RETURN_NEXT(r); }
-HotRegs op_le_int(HotRegs r) { binary_int(r, [](int32_t a, int32_t b) { return a <= b ? -1 : 0; }); RETURN_NEXT(r); }
-HotRegs op_eq0_int(HotRegs r) { set_top_truth(r, r.top_int() == 0); RETURN_NEXT(r); }
-HotRegs op_ne0_int(HotRegs r) { set_top_truth(r, r.top_int() != 0); RETURN_NEXT(r); }
-HotRegs op_gt0_int(HotRegs r) { set_top_truth(r, r.top_int() > 0); RETURN_NEXT(r); }
-HotRegs op_ge0_int(HotRegs r) { set_top_truth(r, r.top_int() >= 0); RETURN_NEXT(r); }
-HotRegs op_lt0_int(HotRegs r) { set_top_truth(r, r.top_int() < 0); RETURN_NEXT(r); }
-HotRegs op_le0_int(HotRegs r) { set_top_truth(r, r.top_int() <= 0); RETURN_NEXT(r); }
-HotRegs op_eq_int_lit(HotRegs r) { set_top_truth(r, r.top_int() == int32_t(r.fetch_long())); RETURN_NEXT(r); }
-HotRegs op_ne_int_lit(HotRegs r) { set_top_truth(r, r.top_int() != int32_t(r.fetch_long())); RETURN_NEXT(r); }
-HotRegs op_gt_int_lit(HotRegs r) { set_top_truth(r, r.top_int() > int32_t(r.fetch_long())); RETURN_NEXT(r); }
-HotRegs op_ge_int_lit(HotRegs r) { set_top_truth(r, r.top_int() >= int32_t(r.fetch_long())); RETURN_NEXT(r); }
-HotRegs op_lt_int_lit(HotRegs r) { set_top_truth(r, r.top_int() < int32_t(r.fetch_long())); RETURN_NEXT(r); }
-HotRegs op_le_int_lit(HotRegs r) { set_top_truth(r, r.top_int() <= int32_t(r.fetch_long())); RETURN_NEXT(r); }
 
 // Range checks: the checked value stays on the stack.
 HotRegs op_check_range(HotRegs r) {
@@ -246,5 +191,46 @@ HotRegs op_rot3_int(HotRegs r) {
   r.set_top_int(x);
   RETURN_NEXT(r);
 }
+
+// From their steps (numbers/integer_steps.h).
+STEP_HANDLER(op_add_int, Op::OP_ADD_INT)
+STEP_HANDLER(op_sub_int, Op::OP_SUB_INT)
+STEP_HANDLER(op_mul_int, Op::OP_MUL_INT)
+STEP_HANDLER(op_div_int, Op::OP_DIV_INT)
+STEP_HANDLER(op_mod_int, Op::OP_MOD_INT)
+STEP_HANDLER(op_add_int_lit, Op::OP_ADD_INT_LIT)
+STEP_HANDLER(op_sub_int_lit, Op::OP_SUB_INT_LIT)
+STEP_HANDLER(op_mul_int_lit, Op::OP_MUL_INT_LIT)
+STEP_HANDLER(op_div_int_lit, Op::OP_DIV_INT_LIT)
+STEP_HANDLER(op_add_word_lit, Op::OP_ADD_WORD_LIT)
+STEP_HANDLER(op_sub_word_lit, Op::OP_SUB_WORD_LIT)
+STEP_HANDLER(op_mul_word_lit, Op::OP_MUL_WORD_LIT)
+STEP_HANDLER(op_div_word_lit, Op::OP_DIV_WORD_LIT)
+STEP_HANDLER(op_inc_int, Op::OP_INC_INT)
+STEP_HANDLER(op_dec_int, Op::OP_DEC_INT)
+STEP_HANDLER(op_twice_int, Op::OP_TWICE_INT)
+STEP_HANDLER(op_and_int, Op::OP_AND_INT)
+STEP_HANDLER(op_or_int, Op::OP_OR_INT)
+STEP_HANDLER(op_xor_int, Op::OP_XOR_INT)
+STEP_HANDLER(op_and_int_lit, Op::OP_AND_INT_LIT)
+STEP_HANDLER(op_or_int_lit, Op::OP_OR_INT_LIT)
+STEP_HANDLER(op_eq_int, Op::OP_EQ_INT)
+STEP_HANDLER(op_ne_int, Op::OP_NE_INT)
+STEP_HANDLER(op_gt_int, Op::OP_GT_INT)
+STEP_HANDLER(op_ge_int, Op::OP_GE_INT)
+STEP_HANDLER(op_lt_int, Op::OP_LT_INT)
+STEP_HANDLER(op_le_int, Op::OP_LE_INT)
+STEP_HANDLER(op_eq0_int, Op::OP_EQ0_INT)
+STEP_HANDLER(op_ne0_int, Op::OP_NE0_INT)
+STEP_HANDLER(op_gt0_int, Op::OP_GT0_INT)
+STEP_HANDLER(op_ge0_int, Op::OP_GE0_INT)
+STEP_HANDLER(op_lt0_int, Op::OP_LT0_INT)
+STEP_HANDLER(op_le0_int, Op::OP_LE0_INT)
+STEP_HANDLER(op_eq_int_lit, Op::OP_EQ_INT_LIT)
+STEP_HANDLER(op_ne_int_lit, Op::OP_NE_INT_LIT)
+STEP_HANDLER(op_gt_int_lit, Op::OP_GT_INT_LIT)
+STEP_HANDLER(op_ge_int_lit, Op::OP_GE_INT_LIT)
+STEP_HANDLER(op_lt_int_lit, Op::OP_LT_INT_LIT)
+STEP_HANDLER(op_le_int_lit, Op::OP_LE_INT_LIT)
 
 }  // namespace qel

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "machine/errors.h"  // the error codes the arithmetic raises
 
@@ -81,21 +82,29 @@ inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors&& errors) {
   // The zero test of addition looks at the top word only.
   if ((b & 0x7FFF000000000000) == 0) return a;
   if ((a & 0x7FFF000000000000) == 0) return b;
-  uint64_t large = b, small = a;  // equal exponents: B counts as the larger
-  if (real_exponent(a) > real_exponent(b)) large = a, small = b;
-  int e = real_exponent(large);
-  int shift = e - real_exponent(small);
+  // Equal exponents: B counts as the larger.
+  int e_small = real_exponent(a), e = real_exponent(b);
+  uint64_t small = a, large = b;
+  if (e_small > e) {
+    small = b, large = a;
+    std::swap(e_small, e);
+  }
+  int shift = e - e_small;
   if (shift > 52) return large;
-  uint64_t m_large = real_significand(large);
   uint64_t m_small = real_significand(small) >> shift;
   if (((a ^ b) & kRealSign) == 0) {
-    uint64_t sum = m_large + m_small;
-    if (sum >> 53) {
-      sum >>= 1;
-      if (++e > kRealMaxExponent) return errors.overflow(), 0;
-    }
-    return (large & kRealSign) | uint64_t(e) << 52 | (sum & kRealFraction);
+    // Without a carry past the leading one the sum is the larger pattern
+    // plus the smaller significand; with one, the sum needs 54 bits: one
+    // shift right.
+    uint64_t fraction = (large & kRealFraction) + m_small;
+    bool carry = fraction >= kRealHidden;
+    if (e + carry > kRealMaxExponent) [[unlikely]]
+      return errors.overflow(), 0;
+    if (!carry) return large + m_small;
+    // (the leading one of the sum carries the exponent field up by one)
+    return (large & kRealSign) | ((uint64_t(e) << 52) + ((fraction + kRealHidden) >> 1));
   }
+  uint64_t m_large = real_significand(large);
   uint64_t sign = large & kRealSign;
   uint64_t diff = m_large - m_small;
   if (m_large < m_small) {
@@ -106,7 +115,7 @@ inline uint64_t real_add_with(uint64_t a, uint64_t b, Errors&& errors) {
   int norm = detail::leading_zeros64(diff) - 11;
   e -= norm;
   if (e <= 0) return 0;
-  return sign | uint64_t(e) << 52 | ((diff << norm) & kRealFraction);
+  return sign | ((uint64_t(e - 1) << 52) + (diff << norm));
 }
 
 // a - b: b's sign inverted, then as addition.

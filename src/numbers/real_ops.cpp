@@ -5,6 +5,7 @@
 #include "machine/errors.h"
 #include "machine/machine.h"
 #include "numbers/real.h"
+#include "numbers/real_steps.h"
 
 namespace qel {
 
@@ -31,34 +32,6 @@ inline void compare_real_literal(HotRegs& r) {
   set_top_truth(r, F(top_real(r), lit));
 }
 
-// The four operations, and increment and decrement, note their errors
-// rather than raise them, so that their common path makes no call (which
-// would cost every one saved host registers); a noted error is raised out
-// of line.
-using NotingOperation = uint64_t (*)(uint64_t, uint64_t, RealErrorsNote&);
-void raise_overflow() { raise(kErrOverflow); }
-void raise_divide_by_zero() { raise(kErrDivideByZero); }
-
-enum class Operand { Popped, Literal, One, MinusOne };
-template <NotingOperation F, Operand B>
-HotRegs arithmetic(HotRegs r) {
-  uint64_t b = B == Operand::Popped    ? r.pop_bits()
-               : B == Operand::Literal ? r.fetch_quad()
-               : B == Operand::One     ? kRealOne
-                                       : kRealMinusOne;
-  RealErrorsNote errors;
-  uint64_t v = F(top_real(r), b, errors);
-  if (errors.code == kErrOverflow) [[unlikely]]
-    TAIL_CALL(run_plain<raise_overflow>(r));
-  if (errors.code == kErrDivideByZero) [[unlikely]]
-    TAIL_CALL(run_plain<raise_divide_by_zero>(r));
-  set_top_real(r, v);
-  RETURN_NEXT(r);
-}
-constexpr NotingOperation kAdd = real_add_with<RealErrorsNote&>;
-constexpr NotingOperation kSub = real_sub_with<RealErrorsNote&>;
-constexpr NotingOperation kMul = real_mul_with<RealErrorsNote&>;
-constexpr NotingOperation kDiv = real_div_with<RealErrorsNote&>;
 
 bool real_ne(uint64_t a, uint64_t b) { return a != b; }
 
@@ -87,7 +60,6 @@ uint64_t round_decimals(uint64_t x, int n) {
 
 }  // namespace
 
-HotRegs op_push_real(HotRegs r) { r.push_bits(r.fetch_quad()); RETURN_NEXT(r); }
 HotRegs op_push_real_short(HotRegs r) { r.push_bits(uint64_t(r.fetch_word()) << 48); RETURN_NEXT(r); }
 HotRegs op_push_pi(HotRegs r) { r.push_bits(kRealPi); RETURN_NEXT(r); }
 HotRegs op_dup(HotRegs r) {
@@ -96,16 +68,21 @@ HotRegs op_dup(HotRegs r) {
   RETURN_NEXT(r);
 }
 
-HotRegs op_add_real(HotRegs r) { TAIL_CALL(arithmetic<kAdd, Operand::Popped>(r)); }
-HotRegs op_sub_real(HotRegs r) { TAIL_CALL(arithmetic<kSub, Operand::Popped>(r)); }
-HotRegs op_mul_real(HotRegs r) { TAIL_CALL(arithmetic<kMul, Operand::Popped>(r)); }
-HotRegs op_div_real(HotRegs r) { TAIL_CALL(arithmetic<kDiv, Operand::Popped>(r)); }
-HotRegs op_add_real_lit(HotRegs r) { TAIL_CALL(arithmetic<kAdd, Operand::Literal>(r)); }
-HotRegs op_sub_real_lit(HotRegs r) { TAIL_CALL(arithmetic<kSub, Operand::Literal>(r)); }
-HotRegs op_mul_real_lit(HotRegs r) { TAIL_CALL(arithmetic<kMul, Operand::Literal>(r)); }
-HotRegs op_div_real_lit(HotRegs r) { TAIL_CALL(arithmetic<kDiv, Operand::Literal>(r)); }
-HotRegs op_inc_real(HotRegs r) { TAIL_CALL(arithmetic<kAdd, Operand::One>(r)); }
-HotRegs op_dec_real(HotRegs r) { TAIL_CALL(arithmetic<kAdd, Operand::MinusOne>(r)); }
+// The literal, the four operations, increment and decrement, from their
+// steps (numbers/real_steps.h): they note their errors rather than raise
+// them, so that their common path makes no call (which would cost every
+// one saved host registers), and a noted error is raised out of line.
+STEP_HANDLER(op_push_real, Op::OP_PUSH_REAL)
+STEP_HANDLER(op_add_real, Op::OP_ADD_REAL)
+STEP_HANDLER(op_sub_real, Op::OP_SUB_REAL)
+STEP_HANDLER(op_mul_real, Op::OP_MUL_REAL)
+STEP_HANDLER(op_div_real, Op::OP_DIV_REAL)
+STEP_HANDLER(op_add_real_lit, Op::OP_ADD_REAL_LIT)
+STEP_HANDLER(op_sub_real_lit, Op::OP_SUB_REAL_LIT)
+STEP_HANDLER(op_mul_real_lit, Op::OP_MUL_REAL_LIT)
+STEP_HANDLER(op_div_real_lit, Op::OP_DIV_REAL_LIT)
+STEP_HANDLER(op_inc_real, Op::OP_INC_REAL)
+STEP_HANDLER(op_dec_real, Op::OP_DEC_REAL)
 HotRegs op_mod_real(HotRegs r) { binary_real<real_mod>(r); RETURN_NEXT(r); }
 HotRegs op_floordiv_real(HotRegs r) { binary_real<real_floor_div>(r); RETURN_NEXT(r); }
 HotRegs op_min_real(HotRegs r) { binary_real<real_min>(r); RETURN_NEXT(r); }
@@ -151,7 +128,7 @@ HotRegs op_sgn_real(HotRegs r) {
 
 HotRegs op_real_to_int(HotRegs r) { set_slot_int(r.slot(), real_to_int(top_real(r))); RETURN_NEXT(r); }
 HotRegs op_real_to_int_round(HotRegs r) { set_slot_int(r.slot(), real_to_int_rounded(top_real(r))); RETURN_NEXT(r); }
-HotRegs op_int_to_real(HotRegs r) { set_top_real(r, int_to_real(slot_int(r.slot()))); RETURN_NEXT(r); }
+STEP_HANDLER(op_int_to_real, Op::OP_INT_TO_REAL)
 
 HotRegs op_eq_real(HotRegs r) { compare_real<real_eq>(r); RETURN_NEXT(r); }
 HotRegs op_ne_real(HotRegs r) { compare_real<real_ne>(r); RETURN_NEXT(r); }

@@ -1,16 +1,8 @@
 #include "pc/cpu.h"
 
-#include <x86emu.h>
-// The library's header defines short type names as macros.
-#undef u8
-#undef u16
-#undef u32
-#undef u64
-#undef s8
-#undef s16
-#undef s32
-#undef s64
+#include "pc/x86emu_library.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -41,6 +33,7 @@ struct Level {
   std::exception_ptr error;  // thrown inside a callback, rethrown after the run
 };
 Level levels[kMaxNesting];
+const X86emuLibrary* library;  // opened with the first emulator
 int nesting;  // levels in use
 
 constexpr uint32_t sentinel_linear() { return linear(kBiosSeg, kCpuReturnOffset); }
@@ -62,6 +55,7 @@ void write_linear(uint32_t lin, uint8_t v) {
   if (lin >= kMemorySize) return;
   if (hits_planar_window(lin, 1)) return planar_window_write(lin, v);
   memory[lin] = v;
+  if (any_watched && touches_watched(lin, 1)) watch_listener(lin, 1);
 }
 
 unsigned access_bytes(unsigned type) {
@@ -87,7 +81,7 @@ void port_write(uint16_t port, uint32_t v, unsigned bytes) {
 
 void stop_with(x86emu_t* emu, std::exception_ptr e) {
   levels[nesting - 1].error = e;
-  x86emu_stop(emu);
+  library->x86emu_stop(emu);
 }
 
 unsigned on_memio(x86emu_t* emu, uint32_t addr, uint32_t* val, unsigned type) {
@@ -107,6 +101,7 @@ unsigned on_memio(x86emu_t* emu, uint32_t addr, uint32_t* val, unsigned type) {
     case X86EMU_MEMIO_W:
       if (addr <= kMemorySize - bytes && !hits_planar_window(addr, bytes)) {
         std::memcpy(memory + addr, val, bytes);
+        if (any_watched && touches_watched(addr, bytes)) watch_listener(addr, bytes);
       } else {
         for (unsigned i = 0; i < bytes; i++) write_linear(addr + i, uint8_t(*val >> (8 * i)));
       }
@@ -136,15 +131,15 @@ void set_results(x86emu_t* emu, const Regs& r) {
   x.R_SI = r.si;
   x.R_DI = r.di;
   x.R_BP = r.bp;
-  x86emu_set_seg_register(emu, x.R_DS_SEL, r.ds);
-  x86emu_set_seg_register(emu, x.R_ES_SEL, r.es);
+  library->x86emu_set_seg_register(emu, x.R_DS_SEL, r.ds);
+  library->x86emu_set_seg_register(emu, x.R_ES_SEL, r.es);
   x.R_EFLG = (x.R_EFLG & ~0xFFFFu) | r.flags | 0x0002;
 }
 
 void load_registers(x86emu_t* emu, const Regs& r) {
   set_results(emu, r);
   emu->x86.R_ESP = r.sp;
-  x86emu_set_seg_register(emu, emu->x86.R_SS_SEL, r.ss);
+  library->x86emu_set_seg_register(emu, emu->x86.R_SS_SEL, r.ss);
 }
 
 void store_registers(const x86emu_t* emu, Regs& r) {
@@ -164,7 +159,7 @@ void store_registers(const x86emu_t* emu, Regs& r) {
 }
 
 void jump(x86emu_t* emu, FarPtr to) {
-  x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, far_seg(to));
+  library->x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, far_seg(to));
   emu->x86.R_EIP = far_off(to);
 }
 
@@ -272,10 +267,15 @@ int on_code(x86emu_t* emu) {
 }
 
 x86emu_t* make_emulator() {
-  x86emu_t* emu = x86emu_new(0, 0);  // no memory of its own, no real I/O
-  x86emu_set_memio_handler(emu, on_memio);
-  x86emu_set_intr_handler(emu, on_interrupt);
-  x86emu_set_code_handler(emu, on_code);
+  library = x86emu_library();
+  if (!library) {
+    std::fprintf(stderr, "qelrun: the processor cannot run machine code: %s\n", x86emu_library_error());
+    fault("machine code without the processor library", 0);
+  }
+  x86emu_t* emu = library->x86emu_new(0, 0);  // no memory of its own, no real I/O
+  library->x86emu_set_memio_handler(emu, on_memio);
+  library->x86emu_set_intr_handler(emu, on_interrupt);
+  library->x86emu_set_code_handler(emu, on_code);
   return emu;
 }
 
@@ -288,7 +288,7 @@ class Nested {
     if (!level.emu) level.emu = make_emulator();
     level.error = nullptr;
     emu_ = level.emu;
-    x86emu_reset(emu_);
+    library->x86emu_reset(emu_);
     load_registers(emu_, r);
     nesting++;
   }
@@ -308,7 +308,7 @@ void run(x86emu_t* emu) {
   Level& level = levels[nesting - 1];
   emu->max_instr = emu->x86.R_TSC + slice_instructions;
   for (;;) {
-    x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+    library->x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
     if (level.error) std::rethrow_exception(std::exchange(level.error, nullptr));
     FarPtr at = here(emu);
     if (linear(at) == sentinel_linear()) return;

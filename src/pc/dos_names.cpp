@@ -186,4 +186,42 @@ bool fcb_match(const FcbName& pattern, const FcbName& name) {
   return true;
 }
 
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool separator(char c) { return std::string_view(":.;,=+").find(c) != std::string_view::npos; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+// One field of `width` characters from `at`: characters past the width
+// are passed over up to the end of the field.
+size_t parse_field(std::string_view text, size_t at, uint8_t* field, size_t width) {
+  for (size_t i = 0; at < text.size(); at++) {
+    char c = upper(text[at]);
+    if (c != '*' && c != '?' && !dos_name_char(uint8_t(c))) break;
+    if (c == '*')
+      for (; i < width; i++) field[i] = '?';
+    else if (i < width)
+      field[i++] = uint8_t(c);
+  }
+  return at;
+}
+
+}  // namespace
+
+size_t parse_fcb_name(std::string_view text, size_t at, uint8_t out[kFcbNameBytes]) {
+  out[0] = 0;
+  std::fill(out + 1, out + kFcbNameBytes, uint8_t(' '));
+  while (at < text.size() && blank(text[at])) at++;
+  if (at < text.size() && separator(text[at]))
+    for (at++; at < text.size() && blank(text[at]); at++) {
+    }
+  if (at + 1 < text.size() && text[at + 1] == ':' && upper(text[at]) >= 'A' && upper(text[at]) <= 'Z') {
+    out[0] = uint8_t(upper(text[at]) - 'A' + 1);
+    at += 2;
+  }
+  at = parse_field(text, at, out + 1, 8);
+  if (at < text.size() && text[at] == '.') at = parse_field(text, at + 1, out + 9, 3);
+  return at;
+}
+
 }  // namespace qel

@@ -61,4 +61,13 @@ FcbName fcb_of(std::string_view dos_name);
 // "?" matches any character, the padding blank included.
 bool fcb_match(const FcbName& pattern, const FcbName& name);
 
+// The drive and name of an FCB (its first 12 bytes) as DOS's parse of a
+// file name into an FCB fills them from text, skipping leading separators:
+// drive 0 for the current drive, 1 for A: and so on; name and extension in
+// upper case, padded with blanks, "*" filling the rest of its field with
+// "?".  Text that is no file name leaves drive 0 and blank fields.  Gives
+// the position where the parse stopped.
+constexpr size_t kFcbNameBytes = 12;
+size_t parse_fcb_name(std::string_view text, size_t at, uint8_t out[kFcbNameBytes]);
+
 }  // namespace qel

@@ -1,6 +1,8 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace qel {
 
@@ -13,6 +15,64 @@ alignas(4096) uint8_t memory[kMemorySize + kMemorySlack];
 // program's bogus addresses can make it overlap the target.
 bool planar_window_mapped = false;
 void (*planar_window_listener)(bool mapped);
+
+namespace {
+uint8_t watched[kParagraphs];
+// The watched paragraphs lie in [watched_from, watched_to): most writes are
+// told from them by that alone.
+uint32_t watched_from = kParagraphs, watched_to = 0;
+constexpr uint16_t kSegmentEnd = 0x10000 - 7;
+constexpr std::array<uint16_t, 0x10000> unwatched_ends() {
+  std::array<uint16_t, 0x10000> ends{};
+  for (auto& e : ends) e = kSegmentEnd;
+  return ends;
+}
+
+// After a write of n bytes at lin.
+inline void note_write(uint32_t lin, size_t n) {
+  if (any_watched && touches_watched(lin, uint32_t(n))) watch_listener(lin, uint32_t(n));
+}
+}  // namespace
+
+constinit std::array<uint16_t, 0x10000> inline_end = unwatched_ends();
+bool any_watched = false;
+void (*watch_listener)(uint32_t lin, uint32_t n);
+
+bool touches_watched(uint32_t lin, uint32_t n) {
+  if (n == 0) return false;
+  uint32_t first = lin >> 4, last = std::min(lin + n - 1, kMemorySize - 1) >> 4;
+  if (last < watched_from || first >= watched_to) return false;
+  for (uint32_t p = std::max(first, watched_from); p <= last && p < watched_to; p++)
+    if (watched[p]) return true;
+  return false;
+}
+
+// A segment's inline end is the distance to the first watched paragraph
+// at or above it, less the 7 bytes an 8-byte access needs past its offset.
+// Only the segments whose 64 KB reach the changed paragraphs change.
+void watch_paragraphs(uint32_t first, uint32_t count, bool watch) {
+  uint32_t end = std::min(first + count, kParagraphs);
+  if (first >= end) return;
+  for (uint32_t p = first; p < end; p++) watched[p] = watch;
+  uint32_t from = std::min(watched_from, first), to = std::max(watched_to, end);
+  watched_from = kParagraphs, watched_to = 0;
+  for (uint32_t p = from; p < to; p++) {
+    if (!watched[p]) continue;
+    watched_from = std::min(watched_from, p);
+    watched_to = p + 1;
+  }
+  any_watched = watched_to != 0;
+  uint32_t next = end;  // the first watched paragraph at or above seg
+  while (next < kParagraphs && next < end + 0x1000 && !watched[next]) next++;
+  if (next == kParagraphs || next == end + 0x1000) next = kParagraphs + 0x1000;
+  uint32_t lowest = first > 0x1000 ? first - 0x1000 : 0;
+  for (uint32_t seg = end; seg-- > lowest;) {
+    if (watched[seg]) next = seg;
+    if (seg > 0xFFFF) continue;
+    uint32_t room = std::min<uint32_t>((next - seg) * 16, 0x10000);
+    inline_end[seg] = uint16_t(room < 7 ? 0 : std::min<uint32_t>(room - 7, kSegmentEnd));
+  }
+}
 
 void set_planar_window_mapped(bool mapped) {
   planar_window_mapped = mapped;
@@ -43,6 +103,7 @@ void write_block(uint16_t seg, uint16_t off, const void* src, size_t n) {
       for (size_t i = 0; i < run; i++) poke8(seg, uint16_t(off + i), in[i]);
     else
       std::memmove(memory + lin, in, run);
+    note_write(lin, run);
     in += run;
     n -= run;
     off = uint16_t(off + run);
@@ -91,6 +152,7 @@ void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n) {
       for (size_t i = 0; i < run; i++) poke8(seg, uint16_t(off + i), v);
     else
       std::memset(memory + lin, v, run);
+    note_write(lin, run);
     n -= run;
     off = uint16_t(off + run);
   }
@@ -105,11 +167,16 @@ void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n) {
   void poke##bits##_wrapped(uint16_t seg, uint16_t off, uint##bits##_t v) { \
     write_block(seg, off, &v, sizeof v);                                     \
   }
+void poke8_watched(uint16_t seg, uint16_t off, uint8_t v) { write_block(seg, off, &v, 1); }
 WRAPPED_ACCESS(16)
 WRAPPED_ACCESS(32)
 WRAPPED_ACCESS(64)
 #undef WRAPPED_ACCESS
 
-void clear_memory() { std::memset(memory, 0, sizeof memory); }
+void clear_memory() {
+  static bool written = false;  // the host hands the array over zeroed
+  if (written) std::memset(memory, 0, sizeof memory);
+  written = true;
+}
 
 }  // namespace qel

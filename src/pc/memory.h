@@ -6,6 +6,7 @@
 // value-stack slot.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,8 +14,9 @@
 namespace qel {
 
 constexpr uint32_t kMemorySize = 0x110000;
-// A multi-byte access at FFFF:FFFF may run a few bytes past the end.
-constexpr uint32_t kMemorySlack = 64;
+// A multi-byte access at FFFF:FFFF may run a few bytes past the end, and a
+// fused run's operands (machine/fused_code.h) some more.
+constexpr uint32_t kMemorySlack = 256;
 extern uint8_t memory[kMemorySize + kMemorySlack];
 
 using FarPtr = uint32_t;
@@ -46,14 +48,36 @@ inline bool hits_planar_window(uint32_t lin, uint32_t n) {
   return planar_window_mapped && lin + n > kPlanarWindow && lin < kPlanarWindow + 0x10000;
 }
 
+// Watched memory: paragraphs whose every write the machine must hear of,
+// because it keeps fused forms of the code there (machine/fused_code.h).
+// `watch_listener` is told of each write that touches a watched paragraph,
+// after the write.
+constexpr uint32_t kParagraphs = kMemorySize / 16;
+void watch_paragraphs(uint32_t first, uint32_t count, bool watch);
+extern void (*watch_listener)(uint32_t lin, uint32_t n);
+// Whether n bytes at lin touch a watched paragraph.
+bool touches_watched(uint32_t lin, uint32_t n);
+extern bool any_watched;
+
+// For each segment, the first offset at which an access of up to 8 bytes
+// is not one plain host access: it would run past the segment's end
+// (0xFFF9 then) or reach a watched paragraph.  The accessors below and the
+// hot handlers' inline forms test their offset against it.
+extern std::array<uint16_t, 0x10000> inline_end;
+inline bool beyond_inline_end(uint16_t seg, uint16_t off, uint32_t n) {
+  return off + (n > 8 ? n - 8 : 0) >= inline_end[seg];
+}
+
 inline uint8_t peek8(uint16_t seg, uint16_t off) {
   uint32_t lin = linear(seg, off);
   if (hits_planar_window(lin, 1)) [[unlikely]] return planar_window_read(lin);
   return memory[lin];
 }
+void poke8_watched(uint16_t seg, uint16_t off, uint8_t v);
 inline void poke8(uint16_t seg, uint16_t off, uint8_t v) {
   uint32_t lin = linear(seg, off);
   if (hits_planar_window(lin, 1)) [[unlikely]] return planar_window_write(lin, v);
+  if (off >= inline_end[seg]) [[unlikely]] return poke8_watched(seg, off, v);
   memory[lin] = v;
 }
 
@@ -65,6 +89,10 @@ void write_block(uint16_t seg, uint16_t off, const void* src, size_t n);
 // Whether an n-byte access at seg:off can be one host copy.
 inline bool plain_access(uint16_t seg, uint16_t off, uint32_t n) {
   return off <= 0x10000 - n && !hits_planar_window(linear(seg, off), n);
+}
+// The same for a write, which must also stay clear of watched memory (n <= 8).
+inline bool plain_write(uint16_t seg, uint16_t off, uint32_t n) {
+  return off < inline_end[seg] && !hits_planar_window(linear(seg, off), n);
 }
 
 // The accesses that are not plain, out of line so that the plain ones
@@ -83,7 +111,7 @@ inline uint16_t peek16(uint16_t seg, uint16_t off) {
   return v;
 }
 inline void poke16(uint16_t seg, uint16_t off, uint16_t v) {
-  if (!plain_access(seg, off, 2)) [[unlikely]] return poke16_wrapped(seg, off, v);
+  if (!plain_write(seg, off, 2)) [[unlikely]] return poke16_wrapped(seg, off, v);
   std::memcpy(memory + linear(seg, off), &v, 2);
 }
 inline uint32_t peek32(uint16_t seg, uint16_t off) {
@@ -93,7 +121,7 @@ inline uint32_t peek32(uint16_t seg, uint16_t off) {
   return v;
 }
 inline void poke32(uint16_t seg, uint16_t off, uint32_t v) {
-  if (!plain_access(seg, off, 4)) [[unlikely]] return poke32_wrapped(seg, off, v);
+  if (!plain_write(seg, off, 4)) [[unlikely]] return poke32_wrapped(seg, off, v);
   std::memcpy(memory + linear(seg, off), &v, 4);
 }
 inline uint64_t peek64(uint16_t seg, uint16_t off) {
@@ -103,7 +131,7 @@ inline uint64_t peek64(uint16_t seg, uint16_t off) {
   return v;
 }
 inline void poke64(uint16_t seg, uint16_t off, uint64_t v) {
-  if (!plain_access(seg, off, 8)) [[unlikely]] return poke64_wrapped(seg, off, v);
+  if (!plain_write(seg, off, 8)) [[unlikely]] return poke64_wrapped(seg, off, v);
   std::memcpy(memory + linear(seg, off), &v, 8);
 }
 
@@ -125,7 +153,8 @@ void write_linear(uint32_t lin, const void* src, size_t n);
 // Fill n bytes at seg:off with v, wrapping inside the segment.
 void fill_block(uint16_t seg, uint16_t off, uint8_t v, size_t n);
 
-// Clears the whole address space (start of a run, or a fresh fuzz input).
+// Clears the whole address space (start of a run, or a fresh fuzz input);
+// the first time it finds it as the host gave it, all zero.
 void clear_memory();
 
 }  // namespace qel

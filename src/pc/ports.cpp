@@ -8,12 +8,18 @@ struct Port {
   PortWrite write = nullptr;
 };
 Port ports[0x10000];
+bool ports_registered = false;  // (the table starts empty: the host zeroes it)
 }  // namespace
 
-void register_port(uint16_t port, PortRead read, PortWrite write) { ports[port] = Port{read, write}; }
+void register_port(uint16_t port, PortRead read, PortWrite write) {
+  ports[port] = Port{read, write};
+  ports_registered = true;
+}
 
 void ports_reset() {
+  if (!ports_registered) return;
   for (auto& p : ports) p = Port{};
+  ports_registered = false;
 }
 
 uint8_t port_in(uint16_t port) { return ports[port].read ? ports[port].read(port) : 0xFF; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qel {
@@ -19,7 +20,16 @@ constexpr int kPspTailMax = 126;
 
 // Builds the PSP at segment psp.  The command tail is made as DOS makes it
 // from what followed the program name on the command line: each argument
-// preceded by a blank, cut to 126 characters, then CR.
+// preceded by a blank, cut to 126 characters, then CR; the two default
+// FCBs from its first two arguments.
 void psp_init(uint16_t psp, const std::vector<std::string>& args);
+
+// The drive and name fields of the FCBs at seg:first and seg:second, as the
+// command interpreter fills them for a program it starts: the first and the
+// second argument of the command tail (arguments are parted by blanks,
+// tabs, commas, semicolons and equals signs), each parsed as a file name
+// (dos_names.h: parse_fcb_name).  An argument that is no file name (a
+// switch such as /X) or is missing leaves drive 0 and blank fields.
+void fill_default_fcbs(uint16_t seg, uint16_t first, uint16_t second, std::string_view tail);
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 
 #include "pc/dos_memory.h"
 #include "pc/memory.h"
+#include "pc/psp.h"
 
 namespace qel {
 
@@ -141,10 +142,7 @@ int Shell::exec(const std::string& program, const std::string& tail) {
   poke8(work_, kExecTail, uint8_t(n));
   write_block(work_, kExecTail + 1, tail.data(), n);
   poke8(work_, uint16_t(kExecTail + 1 + n), '\r');
-  for (uint16_t fcb : {kExecFcb1, kExecFcb2}) {
-    poke8(work_, fcb, 0);
-    fill_block(work_, uint16_t(fcb + 1), ' ', 11);
-  }
+  fill_default_fcbs(work_, kExecFcb1, kExecFcb2, tail.substr(0, n));
   poke16(work_, kExecBlock, 0);
   poke32(work_, kExecBlock + 2, far_ptr(work_, kExecTail));
   poke32(work_, kExecBlock + 6, far_ptr(work_, kExecFcb1));

@@ -1,6 +1,7 @@
 #include "pc/video_bios.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pc/bios_data.h"
@@ -198,9 +199,15 @@ ScanFormat format_of(const BiosMode& bm, uint8_t cell) {
 
 void clear_video_memory(const BiosMode& bm) {
   switch (bm.kind) {
-    case ScanKind::Text:
-      for (uint32_t off = 0; off < 0x8000; off += 2) poke16(bm.segment, uint16_t(off), 0x0720);
+    case ScanKind::Text: {
+      static const std::array<uint16_t, 0x4000> blanks = [] {
+        std::array<uint16_t, 0x4000> cells;
+        cells.fill(0x0720);  // a space, light grey on black
+        return cells;
+      }();
+      write_block(bm.segment, 0, blanks.data(), sizeof blanks);
       break;
+    }
     case ScanKind::Planar: std::memset(card().planes, 0, sizeof card().planes); break;
     case ScanKind::Linear256: fill_block(0xA000, 0, 0, 0x10000); break;
     default: fill_block(0xB800, 0, 0, 0x8000); break;

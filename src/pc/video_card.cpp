@@ -168,7 +168,9 @@ VideoAdapter adapter_from_setting(const char* s) {
 void video_card_init() {
   card.adapter = adapter_from_setting(std::getenv("QEL_ADAPTER"));
   card.regs = VideoRegisters{};
-  std::memset(card.planes, 0, sizeof card.planes);
+  static bool planes_used = false;  // the host hands them over zeroed
+  if (planes_used) std::memset(card.planes, 0, sizeof card.planes);
+  planes_used = true;
   card.status_reads = 0;
   card.format = ScanFormat{};
   set_planar_window_mapped(false);

@@ -46,6 +46,19 @@ void write_image_header(FarPtr target, const ImageHeader& h) {
   poke16(seg, uint16_t(off + 4), h.planes);
 }
 
+bool image_area(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ImageArea* a) {
+  int ax = int16_t(x1) + screen.originX, ay = int16_t(y1) + screen.originY;
+  int bx = int16_t(x2) + screen.originX, by = int16_t(y2) + screen.originY;
+  const Rect& s = screen.screenRect;
+  *a = ImageArea{std::max(std::min(ax, bx), int(s.x1)), std::max(std::min(ay, by), int(s.y1)),
+                 std::min(std::max(ax, bx), int(s.x2)), std::min(std::max(ay, by), int(s.y2))};
+  return !screen.textMode && a->x1 <= a->x2 && a->y1 <= a->y2;
+}
+
+uint32_t image_length(const ImageArea& a) {
+  return kImageHeaderSize + screen.driver.ImageSize(a.x1, a.y1, a.x2 + 1, a.y2 + 1);
+}
+
 void take_bits(const uint8_t* src, uint32_t from, uint32_t count, uint8_t* dst, uint32_t dst_bytes) {
   for (uint32_t i = 0; i < dst_bytes; i++) {
     uint32_t done = 8 * i;

@@ -55,6 +55,16 @@ bool place_image(FarPtr image, uint16_t length, int x, int y, int bits, ImagePla
 
 void write_image_header(FarPtr target, const ImageHeader& h);
 
+// The rectangle an image is taken from: the low 16 bits of the corners with
+// the origin added, corners in order, clipped to the screen; false when
+// nothing of it lies on a graphics screen.
+struct ImageArea {
+  int x1, y1, x2, y2;
+};
+bool image_area(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ImageArea* a);
+// Header and data bytes of the image of an area on the screen.
+uint32_t image_length(const ImageArea& a);
+
 // The bit families keep a row as a string of bits, bit 7 of byte 0 first.
 // Copies `count` bits of `src` from bit `from` to `dst` from its bit 0,
 // clearing the rest of `dst_bytes` bytes.

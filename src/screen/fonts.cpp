@@ -1,11 +1,12 @@
 #include "screen/fonts.h"
 
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <string_view>
 
+#include "machine/data_segment.h"
 #include "machine/far_memory.h"
 #include "machine/machine.h"
-#include "pc/host_files.h"
+#include "pc/dos_calls.h"
 #include "screen/screen_state.h"
 #include "values/string_heap.h"
 
@@ -58,27 +59,50 @@ namespace qel {
 
 namespace {
 constexpr uint32_t kMaxFontBytes = 32 * 256;
+
+// The program's name goes to DOS as an ASCIIZ name in the line buffer, so
+// the font is found on the program's drives like any file it opens.
+FarPtr font_name_arg(FarPtr owner) {
+  size_t n;
+  {
+    StringBytes text(owner);
+    std::string_view name = text.view().substr(0, text.view().find('\0'));
+    n = std::min<size_t>(name.size(), kLineBufferSize - 1);
+    write_block(kDataSeg, kDsLineBuffer, name.data(), n);
+  }
+  poke8(kDataSeg, uint16_t(kDsLineBuffer + n), 0);
+  ReleaseTemp(owner);
+  return far_ptr(kDataSeg, kDsLineBuffer);
+}
+
+// Reads up to kMaxFontBytes of the file straight into the block; the count
+// read, 0 if the file cannot be opened.
+uint32_t read_font_file(FarPtr name, uint16_t block) {
+  uint16_t handle;
+  if (doscall::open(name, 0, &handle)) return 0;
+  uint32_t total = 0;
+  uint16_t done = 0;
+  while (total < kMaxFontBytes &&
+         !doscall::read(handle, far_ptr(block, uint16_t(total)), uint16_t(kMaxFontBytes - total), &done) && done)
+    total += done;
+  doscall::close(handle);
+  return total;
+}
 }  // namespace
 
 // A user font file holds 256 glyphs of h rows, h from its size in whole
 // 256-byte blocks (at most 32).  A file that cannot be read, or memory that
 // cannot be had, leaves the built-in fonts in use.
 void op_LoadFont() {
-  FarPtr name_owner = pop_far();
-  std::string name;
-  {
-    StringBytes text(name_owner);
-    name.assign(text.view().substr(0, text.view().find('\0')));
-  }
-  ReleaseTemp(name_owner);
+  FarPtr name = font_name_arg(pop_far());
   op_UnloadFont();
-  std::vector<uint8_t> bytes;
-  if (!read_program_file(name, &bytes, kMaxFontBytes)) return;
-  uint16_t height = uint16_t(bytes.size() / 256);
-  if (height == 0) return;
   uint16_t block = far_alloc(kMaxFontBytes);
   if (!block) return;
-  write_block(block, 0, bytes.data(), size_t(height) * 256);
+  uint16_t height = uint16_t(read_font_file(name, block) / 256);
+  if (height == 0) {
+    far_release(block);
+    return;
+  }
   if (uint16_t shrunk = far_resize(block, uint32_t(height) * 256)) block = shrunk;
   screen.userFontBlock = block;
   screen.userFont = far_ptr(block, 0);

@@ -18,25 +18,9 @@ namespace {
 
 int with_origin(int32_t v, int16_t origin) { return int16_t(v) + origin; }
 
-// The rectangle an image is taken from: corners ordered, origin added,
-// clipped to the screen; false when nothing of it is on the screen.
-struct Area {
-  int x1, y1, x2, y2;
-};
-bool pop_area(Area* a) {
-  int y2 = pop_int(), x2 = pop_int(), y1 = pop_int(), x1 = pop_int();
-  x1 = with_origin(x1, screen.originX), x2 = with_origin(x2, screen.originX);
-  y1 = with_origin(y1, screen.originY), y2 = with_origin(y2, screen.originY);
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  const Rect& s = screen.screenRect;
-  *a = Area{std::max(x1, int(s.x1)), std::max(y1, int(s.y1)), std::min(x2, int(s.x2)), std::min(y2, int(s.y2))};
-  return !screen.textMode && a->x1 <= a->x2 && a->y1 <= a->y2;
-}
-
-// Header and data bytes of the image of an area on the screen.
-uint32_t image_length(const Area& a) {
-  return kImageHeaderSize + screen.driver.ImageSize(a.x1, a.y1, a.x2 + 1, a.y2 + 1);
+bool pop_area(ImageArea* a) {
+  int32_t y2 = pop_int(), x2 = pop_int(), y1 = pop_int(), x1 = pop_int();
+  return image_area(x1, y1, x2, y2, a);
 }
 
 void draw_image(int combination) {
@@ -51,7 +35,7 @@ void draw_image(int combination) {
 
 void op_GrabImage() {
   FarPtr v = pop_far();
-  Area a;
+  ImageArea a;
   bool on_screen = pop_area(&a);
   if (!on_screen) return release_string(v);
   uint32_t length = image_length(a);
@@ -70,7 +54,7 @@ void op_DrawImageMode() {
 }
 
 void op_ImageBytes() {
-  Area a;
+  ImageArea a;
   push_int(pop_area(&a) ? int32_t(image_length(a)) : 0);
 }
 

@@ -94,7 +94,7 @@ void CollectFonts() {
   if (screen.adapter == kAdapterEgaVga) {
     for (int i = 0; i < 2; i++) {
       uint8_t m = i == 0 ? (mono ? 0x11 : 0x12) : (mono ? 0x0F : 0x10);
-      bios_set_mode(m);
+      bios_set_mode(uint8_t(m | 0x80));  // (the mode only shows its font: its memory is left alone)
       if (peek8(kBiosDataSeg, kBdaVideoMode) == m) screen.fontTable[i == 0 ? 2 : 1] = get_vector(0x43);
     }
   }

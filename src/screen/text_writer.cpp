@@ -1,5 +1,7 @@
 // The text-mode writer: characters into the adapter's character/attribute
 // memory at the cursor, inside the text window, with wrap and scroll.
+#include <vector>
+
 #include "machine/machine.h"
 #include "machine/run_time_state.h"
 #include "pc/bios_data.h"
@@ -23,18 +25,29 @@ void put_cell(uint16_t offset, uint8_t c, uint8_t attr) {
 }
 
 // Moves every window line from the second to the last one line up and
-// blanks the last line.
+// blanks the last line.  A window as wide as the screen moves as one block.
 void scroll_window() {
   screen.scrollCount++;
   uint16_t width_bytes = uint16_t(2 * screen.winWidth);
-  uint8_t line[512];
-  for (int row = screen.winTop; row + 1 < screen.winBottom; row++) {
-    uint16_t to = uint16_t(row * screen.stride + 2 * screen.winLeft);
-    read_block(screen.textSegment, uint16_t(to + screen.stride), line, width_bytes);
-    write_block(screen.textSegment, to, line, width_bytes);
+  int rows = screen.winBottom - 1 - screen.winTop;
+  uint16_t top = uint16_t(screen.winTop * screen.stride + 2 * screen.winLeft);
+  if (width_bytes == screen.stride && rows > 0) {
+    static std::vector<uint8_t> lines;
+    lines.resize(size_t(rows) * width_bytes);
+    read_block(screen.textSegment, uint16_t(top + screen.stride), lines.data(), lines.size());
+    write_block(screen.textSegment, top, lines.data(), lines.size());
+  } else {
+    uint8_t line[512];
+    for (int row = 0; row < rows; row++) {
+      uint16_t to = uint16_t(top + row * screen.stride);
+      read_block(screen.textSegment, uint16_t(to + screen.stride), line, width_bytes);
+      write_block(screen.textSegment, to, line, width_bytes);
+    }
   }
   uint16_t last = uint16_t((screen.winBottom - 1) * screen.stride + 2 * screen.winLeft);
-  for (int col = 0; col < screen.winWidth; col++) put_cell(uint16_t(last + 2 * col), ' ', screen.attribute);
+  uint16_t blanks[256];
+  for (int col = 0; col < screen.winWidth; col++) blanks[col] = uint16_t(' ' | screen.attribute << 8);
+  write_block(screen.textSegment, last, blanks, width_bytes);
 }
 
 // The cursor below the window's last line comes back onto it, scrolling

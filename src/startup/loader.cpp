@@ -8,6 +8,7 @@
 #include "machine/dispatch.h"
 #include "machine/errors.h"
 #include "machine/far_memory.h"
+#include "machine/fused_code.h"
 #include "pc/host_files.h"
 #include "startup/clear_variables.h"
 #include "startup/diagnostics.h"
@@ -119,6 +120,7 @@ void install_program(const ProgramImage& image) {
 void release_program() {
   clear_variables();
   for (auto& t : symbol_tables) t.read_count = t.current_count = 0;
+  forget_fused_code();
   Module last = first_module();
   for (int n = 0; last.next() && n < kMaxModules; n++) last = last.next();
   Module m = last;

@@ -2,6 +2,7 @@
 #include "machine/data_chain.h"
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/fused_code.h"
 #include "startup/clear_variables.h"
 #include "startup/diagnostics.h"
 #include "startup/link_module.h"
@@ -23,6 +24,7 @@ int link_program(LinkResult* failure) {
   Module m = first_module();
   for (int n = 0; m && n < kMaxModules; m = m.next(), n++) {
     if (m.code_length() == 0) continue;
+    unfuse_code(m.code_seg());  // (a relink starts from the plain words)
     poke16(m.code_seg(), m.code_length(), executable_word(Op::OP_END));
     LinkResult r = link_module(m.code_seg(), m.code_length());
     if (r.code) {
@@ -30,6 +32,7 @@ int link_program(LinkResult* failure) {
       if (failure) *failure = r;
       return r.code;
     }
+    fuse_code(m.code_seg(), m.code_length());
   }
   return 0;
 }

@@ -7,56 +7,12 @@
 #include "machine/hot_memory.h"
 #include "machine/machine.h"
 #include "values/arrays.h"
+#include "values/element_steps.h"
 #include "values/string_heap.h"
 
 namespace qel {
 
 namespace {
-
-// How each element type moves between its storage (the `size` bytes at
-// `at`, element e) and a slot, through a memory policy.
-template <class Mem> struct RealElement {
-  static constexpr ArrayType type = kRealArray;
-  static constexpr unsigned size = 8;
-  static void load(uint8_t* s, Far at, uint32_t) { set_slot_bits(s, Mem::peek64(at)); }
-  static void store(Far at, uint32_t, const uint8_t* s) { Mem::poke64(at, slot_bits(s)); }
-};
-template <class Mem> struct IntElement {
-  static constexpr ArrayType type = kIntArray;
-  static constexpr unsigned size = 4;
-  static void load(uint8_t* s, Far at, uint32_t) { set_slot_int(s, int32_t(Mem::peek32(at))); }
-  static void store(Far at, uint32_t, const uint8_t* s) { Mem::poke32(at, uint32_t(slot_int(s))); }
-};
-template <class Mem> struct WordElement {
-  static constexpr ArrayType type = kWordArray;
-  static constexpr unsigned size = 2;
-  static void load(uint8_t* s, Far at, uint32_t) { set_slot_int(s, int16_t(Mem::peek16(at))); }
-  static void store(Far at, uint32_t, const uint8_t* s) { Mem::poke16(at, uint16_t(slot_int(s))); }
-};
-template <class Mem> struct ByteElement {
-  static constexpr ArrayType type = kByteArray;
-  static constexpr unsigned size = 1;
-  static void load(uint8_t* s, Far at, uint32_t) { set_slot_int(s, Mem::peek8(at)); }
-  static void store(Far at, uint32_t, const uint8_t* s) { Mem::poke8(at, uint8_t(slot_int(s))); }
-};
-// Flags load as -1 or 0 and store true for any non-zero value.
-template <class Mem> struct FlagElement {
-  static constexpr ArrayType type = kFlagArray;
-  static constexpr unsigned size = 1;
-  static void load(uint8_t* s, Far at, uint32_t e) { set_slot_int(s, Mem::peek8(at) & flag_mask(e) ? -1 : 0); }
-  static void store(Far at, uint32_t e, const uint8_t* s) {
-    uint8_t b = Mem::peek8(at);
-    Mem::poke8(at, slot_int(s) ? b | flag_mask(e) : b & ~flag_mask(e));
-  }
-};
-// A string element is pushed as its owner location; a store assigns (a
-// plain handler: it allocates).
-template <class Mem> struct StringElement {
-  static constexpr ArrayType type = kStringArray;
-  static constexpr unsigned size = 0;
-  static void load(uint8_t* s, Far at, uint32_t) { set_slot_far(s, at); }
-  static void store(Far at, uint32_t, const uint8_t* s) { AssignString(at, slot_far(s)); }
-};
 
 // An element reference: the address, and for flags the bit in byte 4.
 void set_element_reference(uint8_t* s, ArrayType t, FarPtr at, uint32_t e) {
@@ -64,64 +20,16 @@ void set_element_reference(uint8_t* s, ArrayType t, FarPtr at, uint32_t e) {
   if (t == kFlagArray) s[4] = uint8_t(e & 7);
 }
 
-// The element loads, stores and references are hot handlers over a memory
-// policy (machine/hot_memory.h): they check the descriptor and the element
-// before they touch either.
-template <class Mem> bool descriptor_wraps(Far d) { return Mem::wraps(d, kDescriptorSize); }
-
-// Element number `e` of one subscript.  The inline form leaves a bad
-// subscript to the full form, which raises its error: a call on any path
-// would cost every element access saved host registers.
-template <class Mem>
-inline bool element_1(const DescriptorFields& f, Far d, int32_t subscript, uint32_t& e) {
-  if constexpr (Mem::inline_form) {
-    e = uint32_t(subscript - array_lower_bound);
-    return f.dimensions == 1 && e < f.count_1d;
-  } else {
-    e = element_number_1(f, d, subscript);
-    return true;
-  }
-}
-
-template <class Mem, template <class> class Element>
-HotRegs load_1(HotRegs entry) {
-  using E = Element<Mem>;
-  HotRegs r = entry;
-  Far d = array_operand(r, E::type);
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
-  DescriptorFields f = descriptor_fields<Mem>(d);
-  uint32_t e;
-  if (!element_1<Mem>(f, d, r.top_int(), e)) TAIL_CALL(Mem::retry(entry));
-  Far at = element_address<Mem>(f, E::type, e);
-  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
-  E::load(r.slot(), at, e);
-  RETURN_NEXT(r);
-}
-template <class Mem, template <class> class Element>
-HotRegs store_1(HotRegs entry) {
-  using E = Element<Mem>;
-  HotRegs r = entry;
-  Far d = array_operand(r, E::type);
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
-  DescriptorFields f = descriptor_fields<Mem>(d);
-  uint32_t e;
-  if (!element_1<Mem>(f, d, slot_int(r.slot(1)), e)) TAIL_CALL(Mem::retry(entry));
-  Far at = element_address<Mem>(f, E::type, e);
-  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
-  E::store(at, e, r.slot());
-  r.drop_slots(2);
-  RETURN_NEXT(r);
-}
 template <class Mem, template <class> class Element>
 HotRegs load_n(HotRegs entry) {
   using E = Element<Mem>;
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, r.vsp);
   Far at = element_address<Mem>(descriptor_fields<Mem>(d), E::type, e);
-  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(at, E::size)) TAIL_CALL(Mem::retry(entry));
   r.drop_slots(n - 1);
   E::load(r.slot(), at, e);
   RETURN_NEXT(r);
@@ -132,10 +40,10 @@ HotRegs store_n(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, E::type);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, uint16_t(r.vsp - 8));
   Far at = element_address<Mem>(descriptor_fields<Mem>(d), E::type, e);
-  if (Mem::wraps(at, E::size)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(at, E::size)) TAIL_CALL(Mem::retry(entry));
   E::store(at, e, r.slot());
   r.drop_slots(n + 1);
   RETURN_NEXT(r);
@@ -144,7 +52,7 @@ template <class Mem, ArrayType T>
 HotRegs reference_1(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, T);
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   DescriptorFields f = descriptor_fields<Mem>(d);
   uint32_t e;
   if (!element_1<Mem>(f, d, r.top_int(), e)) TAIL_CALL(Mem::retry(entry));
@@ -156,7 +64,7 @@ HotRegs reference_n(HotRegs entry) {
   HotRegs r = entry;
   Far d = array_operand(r, T);
   int n = r.fetch_word();
-  if (descriptor_wraps<Mem>(d)) TAIL_CALL(Mem::retry(entry));
+  if (descriptor_out_of_reach<Mem>(d)) TAIL_CALL(Mem::retry(entry));
   uint32_t e = element_number_n(d, n, r.vsp);
   r.drop_slots(n - 1);
   set_element_reference(r.slot(), T, element_address<Mem>(descriptor_fields<Mem>(d), T, e), e);
@@ -224,23 +132,23 @@ void fill_strings(FarPtr d, FarPtr value) {
 
 }  // namespace
 
-#define ELEMENT_OPCODES(name, E)                                                   \
-  HOT_MEMORY_HANDLER(op_load_##name##_elem, load_1, E)                             \
+#define ELEMENT_OPCODES(name, NAME, E)                                             \
+  STEP_MEMORY_HANDLER(op_load_##name##_elem, Op::OP_LOAD_##NAME##_ELEM)            \
   HOT_MEMORY_HANDLER(op_load_##name##_elem_n, load_n, E)                           \
   void op_dim_##name() { dimension_1<E<Full>::type>(); }                           \
   void op_dim_##name##_n() { dimension_n<E<Full>::type>(); }                       \
   void op_erase_##name() { erase_array(array_operand(E<Full>::type), E<Full>::type); } \
   HotRegs op_array_ref_##name(HotRegs r) { RETURN_NEXT(push_array_reference(r, E<Full>::type)); }
-#define NUMBER_ELEMENT_OPCODES(name, E)                  \
-  ELEMENT_OPCODES(name, E)                               \
-  HOT_MEMORY_HANDLER(op_store_##name##_elem, store_1, E) \
+#define NUMBER_ELEMENT_OPCODES(name, NAME, E)                            \
+  ELEMENT_OPCODES(name, NAME, E)                                         \
+  STEP_MEMORY_HANDLER(op_store_##name##_elem, Op::OP_STORE_##NAME##_ELEM) \
   HOT_MEMORY_HANDLER(op_store_##name##_elem_n, store_n, E)
-NUMBER_ELEMENT_OPCODES(real, RealElement)
-NUMBER_ELEMENT_OPCODES(int, IntElement)
-NUMBER_ELEMENT_OPCODES(flag, FlagElement)
-NUMBER_ELEMENT_OPCODES(word, WordElement)
-NUMBER_ELEMENT_OPCODES(byte, ByteElement)
-ELEMENT_OPCODES(str, StringElement)
+NUMBER_ELEMENT_OPCODES(real, REAL, RealElement)
+NUMBER_ELEMENT_OPCODES(int, INT, IntElement)
+NUMBER_ELEMENT_OPCODES(flag, FLAG, FlagElement)
+NUMBER_ELEMENT_OPCODES(word, WORD, WordElement)
+NUMBER_ELEMENT_OPCODES(byte, BYTE, ByteElement)
+ELEMENT_OPCODES(str, STR, StringElement)
 void op_store_str_elem() { store_string_1(); }
 void op_store_str_elem_n() { store_string_n(); }
 #undef NUMBER_ELEMENT_OPCODES

@@ -94,7 +94,11 @@ template <class Mem = Full>
 inline Far element_address(const DescriptorFields& f, ArrayType t, uint32_t e) {
   uint64_t byte = t == kFlagArray ? e >> 3 : uint64_t(e) * kElementBytes[t];
   uint16_t seg = f.storage;
-  if (f.chunks) seg = Mem::peek16(seg, uint16_t(2 * (byte >> 16)));
+  if (f.chunks) {
+    uint16_t entry = uint16_t(2 * (byte >> 16));
+    if constexpr (Mem::inline_form) std::memcpy(&seg, memory + linear(seg, entry), 2);  // a read: never out of reach
+    else seg = Mem::peek16(seg, entry);
+  }
   return Far(seg, uint16_t(byte));
 }
 inline FarPtr element_address(FarPtr d, ArrayType t, uint32_t e) {

@@ -26,7 +26,7 @@ template <class Mem, uint64_t (*Op)(uint64_t stored, uint64_t top), int Pops, bo
 HotRegs update_variable(HotRegs entry) {
   HotRegs r = entry;
   Far var = Local ? local_var(r) : global_var(r, TABLE_A);
-  if (Mem::wraps(var, 8)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(var, 8)) TAIL_CALL(Mem::retry(entry));
   Mem::poke64(var, Op(Mem::peek64(var), Pops ? slot_bits(r.slot()) : 0));
   r.drop_slots(Pops);
   RETURN_NEXT(r);
@@ -38,7 +38,7 @@ template <class Mem, uint64_t (*Op)(uint64_t, uint64_t), int Pops>
 HotRegs update_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr target = slot_far(r.slot(Pops));
-  if (Mem::wraps(target, 8)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(target, 8)) TAIL_CALL(Mem::retry(entry));
   Mem::poke64(target, Op(Mem::peek64(target), Pops ? slot_bits(r.slot()) : 0));
   r.drop_slots(Pops + 1);
   RETURN_NEXT(r);
@@ -48,7 +48,7 @@ template <class Mem>
 HotRegs load_single(HotRegs entry) {
   HotRegs r = entry;
   FarPtr at = slot_far(r.slot());
-  if (Mem::wraps(at, 4)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(at, 4)) TAIL_CALL(Mem::retry(entry));
   set_slot_bits(r.slot(), SingleToReal(Mem::peek32(at)));
   RETURN_NEXT(r);
 }
@@ -57,7 +57,7 @@ template <class Mem>
 HotRegs store_single(HotRegs entry) {
   HotRegs r = entry;
   FarPtr at = slot_far(r.slot(1));
-  if (Mem::wraps(at, 4)) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(at, 4)) TAIL_CALL(Mem::retry(entry));
   Mem::poke32(at, RealToSingle(slot_bits(r.slot())));
   r.drop_slots(2);
   RETURN_NEXT(r);

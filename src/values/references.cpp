@@ -17,7 +17,7 @@ template <class Mem, typename U, U (*Op)(U, int32_t)>
 HotRegs update_through_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr target = slot_far(r.slot(1));
-  if (Mem::wraps(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   update::apply<Mem, U, Op>(r, target);
   r.drop_slots();
   RETURN_NEXT(r);
@@ -28,7 +28,7 @@ template <class Mem, typename U, bool Signed = false>
 HotRegs load_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr source = slot_far(r.slot());
-  if (Mem::wraps(source, sizeof(U))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(source, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   U v = Mem::template peek_as<U>(source);
   if constexpr (sizeof(U) == 8) set_slot_bits(r.slot(), v);
   else if constexpr (Signed) r.set_top_int(int16_t(v));
@@ -40,7 +40,7 @@ template <class Mem, typename U>
 HotRegs store_through_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr target = slot_far(r.slot(1));
-  if (Mem::wraps(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   Mem::poke_as(target, U(slot_bits(r.slot())));
   r.drop_slots(2);
   RETURN_NEXT(r);
@@ -51,7 +51,7 @@ template <class Mem, typename U, int Delta>
 HotRegs step_through_reference(HotRegs entry) {
   HotRegs r = entry;
   FarPtr target = r.pop_far();
-  if (Mem::wraps(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(target, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   Mem::poke_as(target, U(Mem::template peek_as<U>(target) + uint32_t(Delta)));
   RETURN_NEXT(r);
 }
@@ -60,7 +60,7 @@ template <class Mem, typename U>
 HotRegs swap_references(HotRegs entry) {
   HotRegs r = entry;
   FarPtr a = slot_far(r.slot(1)), b = slot_far(r.slot());
-  if (Mem::wraps(a, sizeof(U)) || Mem::wraps(b, sizeof(U))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(a, sizeof(U)) || Mem::out_of_reach(b, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   U va = Mem::template peek_as<U>(a), vb = Mem::template peek_as<U>(b);
   Mem::poke_as(a, vb);
   Mem::poke_as(b, va);

@@ -10,124 +10,73 @@
 #include "machine/machine.h"
 #include "values/scalar_updates.h"
 #include "values/variable_access.h"
+#include "values/variable_steps.h"
 
 namespace qel {
 
-namespace {
-
-int32_t flag_value(uint8_t b) { return b ? -1 : 0; }
-
-}  // namespace
-
-// Defines op_NAME_var (global) and op_NAME_var_local, both hot handlers
-// over a memory policy (machine/hot_memory.h) running BODY on the U-sized
-// variable `var` and the registers `r`.
-#define VARIABLE_OP(name, table, U, body)                     \
-  namespace {                                                 \
-  template <class Mem, bool Local>                            \
-  HotRegs name##_var(HotRegs entry) {                         \
-    HotRegs r = entry;                                        \
-    Far var = Local ? local_var(r) : global_var(r, table); \
-    if (Mem::wraps(var, sizeof(U))) TAIL_CALL(Mem::retry(entry)); \
-    body;                                                     \
-    RETURN_NEXT(r);                                                 \
-  }                                                           \
-  }                                                           \
-  HOT_MEMORY_HANDLER(op_##name##_var, name##_var, false)      \
-  HOT_MEMORY_HANDLER(op_##name##_var_local, name##_var, true)
-
-// Integers (table B).
-VARIABLE_OP(load_int, TABLE_B, uint32_t, r.push_int(int32_t(Mem::peek32(var))))
-VARIABLE_OP(store_int, TABLE_B, uint32_t, Mem::poke32(var, uint32_t(r.pop_int())))
-VARIABLE_OP(clear_int, TABLE_B, uint32_t, Mem::poke32(var, 0))
-VARIABLE_OP(inc_int, TABLE_B, uint32_t, Mem::poke32(var, Mem::peek32(var) + 1))
-VARIABLE_OP(dec_int, TABLE_B, uint32_t, Mem::poke32(var, Mem::peek32(var) - 1))
-VARIABLE_OP(add_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::add>(r, var)))
-VARIABLE_OP(sub_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::sub>(r, var)))
-VARIABLE_OP(mul_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::mul>(r, var)))
-VARIABLE_OP(div_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::div>(r, var)))
-VARIABLE_OP(and_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::bit_and>(r, var)))
-VARIABLE_OP(or_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::bit_or>(r, var)))
-VARIABLE_OP(xor_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::bit_xor>(r, var)))
-VARIABLE_OP(shl_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::shl>(r, var)))
-VARIABLE_OP(shr_int, TABLE_B, uint32_t, (update::apply<Mem, uint32_t, update::shr>(r, var)))
-VARIABLE_OP(addr_int, TABLE_B, uint32_t, r.push_far(var))
-
-// Words (table D).
-VARIABLE_OP(load_word, TABLE_D, uint16_t, r.push_int(int16_t(Mem::peek16(var))))
-VARIABLE_OP(store_word, TABLE_D, uint16_t, Mem::poke16(var, uint16_t(r.pop_int())))
-VARIABLE_OP(clear_word, TABLE_D, uint16_t, Mem::poke16(var, 0))
-VARIABLE_OP(inc_word, TABLE_D, uint16_t, Mem::poke16(var, uint16_t(Mem::peek16(var) + 1)))
-VARIABLE_OP(dec_word, TABLE_D, uint16_t, Mem::poke16(var, uint16_t(Mem::peek16(var) - 1)))
-VARIABLE_OP(add_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::add>(r, var)))
-VARIABLE_OP(sub_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::sub>(r, var)))
-VARIABLE_OP(mul_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::mul>(r, var)))
-VARIABLE_OP(div_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::div>(r, var)))
-VARIABLE_OP(and_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::bit_and>(r, var)))
-VARIABLE_OP(or_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::bit_or>(r, var)))
-VARIABLE_OP(xor_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::bit_xor>(r, var)))
-VARIABLE_OP(shl_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::shl>(r, var)))
-VARIABLE_OP(shr_word, TABLE_D, uint16_t, (update::apply<Mem, uint16_t, update::shr>(r, var)))
-VARIABLE_OP(addr_word, TABLE_D, uint16_t, r.push_far(var))
-
-// Bytes (table E).
-VARIABLE_OP(load_byte, TABLE_E, uint8_t, r.push_int(Mem::peek8(var)))
-VARIABLE_OP(store_byte, TABLE_E, uint8_t, Mem::poke8(var, uint8_t(r.pop_int())))
-VARIABLE_OP(clear_byte, TABLE_E, uint8_t, Mem::poke8(var, 0))
-VARIABLE_OP(inc_byte, TABLE_E, uint8_t, Mem::poke8(var, uint8_t(Mem::peek8(var) + 1)))
-VARIABLE_OP(dec_byte, TABLE_E, uint8_t, Mem::poke8(var, uint8_t(Mem::peek8(var) - 1)))
-VARIABLE_OP(add_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::add>(r, var)))
-VARIABLE_OP(sub_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::sub>(r, var)))
-VARIABLE_OP(mul_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::mul>(r, var)))
-VARIABLE_OP(div_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::div>(r, var)))
-VARIABLE_OP(and_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::bit_and>(r, var)))
-VARIABLE_OP(or_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::bit_or>(r, var)))
-VARIABLE_OP(xor_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::bit_xor>(r, var)))
-VARIABLE_OP(shl_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::shl>(r, var)))
-VARIABLE_OP(shr_byte, TABLE_E, uint8_t, (update::apply<Mem, uint8_t, update::shr>(r, var)))
-VARIABLE_OP(addr_byte, TABLE_E, uint8_t, r.push_far(var))
-
-// Flags (table C): the stored byte combined with the low byte of top.
-VARIABLE_OP(load_flag, TABLE_C, uint8_t, r.push_int(flag_value(Mem::peek8(var))))
-VARIABLE_OP(store_flag, TABLE_C, uint8_t, Mem::poke8(var, uint8_t(r.pop_int())))
-VARIABLE_OP(clear_flag, TABLE_C, uint8_t, Mem::poke8(var, 0))
-VARIABLE_OP(set_flag, TABLE_C, uint8_t, Mem::poke8(var, 0xFF))
-VARIABLE_OP(and_flag, TABLE_C, uint8_t, (update::apply<Mem, uint8_t, update::bit_and>(r, var)))
-VARIABLE_OP(or_flag, TABLE_C, uint8_t, (update::apply<Mem, uint8_t, update::bit_or>(r, var)))
-VARIABLE_OP(xor_flag, TABLE_C, uint8_t, (update::apply<Mem, uint8_t, update::bit_xor>(r, var)))
-VARIABLE_OP(addr_flag, TABLE_C, uint8_t, r.push_far(var))
-
-// Reals (table A) without arithmetic; the updates are in real_variables.cpp.
-VARIABLE_OP(load_real, TABLE_A, uint64_t, r.push_bits(Mem::peek64(var)))
-VARIABLE_OP(store_real, TABLE_A, uint64_t, Mem::poke64(var, r.pop_bits()))
-VARIABLE_OP(clear_real, TABLE_A, uint64_t, Mem::poke64(var, 0))
-VARIABLE_OP(addr_real, TABLE_A, uint64_t, r.push_far(var))
-
-#undef VARIABLE_OP
-
-// Literal stores: the literal words come first, then the variable pair.
-namespace {
-template <class Mem, int Table, typename U, bool Local>
-HotRegs store_literal(HotRegs entry) {
-  HotRegs r = entry;
-  U v;
-  if constexpr (sizeof(U) == 8) v = r.fetch_quad();
-  else if constexpr (sizeof(U) == 4) v = r.fetch_long();
-  else v = U(r.fetch_word());
-  Far var = Local ? local_var(r) : global_var(r, Table);
-  if (Mem::wraps(var, sizeof(U))) TAIL_CALL(Mem::retry(entry));
-  Mem::poke_as(var, v);
-  RETURN_NEXT(r);
-}
-}  // namespace
-#define LITERAL_STORE(name, table, U)                                  \
-  HOT_MEMORY_HANDLER(op_##name##_var, store_literal, table, U, false) \
-  HOT_MEMORY_HANDLER(op_##name##_var_local, store_literal, table, U, true)
-LITERAL_STORE(store_lit_real, TABLE_A, uint64_t)
-LITERAL_STORE(store_lit_int, TABLE_B, uint32_t)
-LITERAL_STORE(store_lit_word, TABLE_D, uint16_t)
-LITERAL_STORE(store_lit_byte, TABLE_E, uint8_t)  // the low byte of a literal word
-#undef LITERAL_STORE
+// The loads, stores, updates, literal stores and addresses, global and
+// local, from their steps (values/variable_steps.h).
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_load_int_var, OP_LOAD_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_int_var, OP_STORE_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_clear_int_var, OP_CLEAR_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_inc_int_var, OP_INC_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_dec_int_var, OP_DEC_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_add_int_var, OP_ADD_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_sub_int_var, OP_SUB_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_mul_int_var, OP_MUL_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_div_int_var, OP_DIV_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_and_int_var, OP_AND_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_or_int_var, OP_OR_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_xor_int_var, OP_XOR_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_shl_int_var, OP_SHL_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_shr_int_var, OP_SHR_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_addr_int_var, OP_ADDR_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_load_word_var, OP_LOAD_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_word_var, OP_STORE_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_clear_word_var, OP_CLEAR_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_inc_word_var, OP_INC_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_dec_word_var, OP_DEC_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_add_word_var, OP_ADD_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_sub_word_var, OP_SUB_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_mul_word_var, OP_MUL_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_div_word_var, OP_DIV_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_and_word_var, OP_AND_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_or_word_var, OP_OR_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_xor_word_var, OP_XOR_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_shl_word_var, OP_SHL_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_shr_word_var, OP_SHR_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_addr_word_var, OP_ADDR_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_load_byte_var, OP_LOAD_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_byte_var, OP_STORE_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_clear_byte_var, OP_CLEAR_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_inc_byte_var, OP_INC_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_dec_byte_var, OP_DEC_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_add_byte_var, OP_ADD_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_sub_byte_var, OP_SUB_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_mul_byte_var, OP_MUL_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_div_byte_var, OP_DIV_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_and_byte_var, OP_AND_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_or_byte_var, OP_OR_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_xor_byte_var, OP_XOR_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_shl_byte_var, OP_SHL_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_shr_byte_var, OP_SHR_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_addr_byte_var, OP_ADDR_BYTE_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_load_flag_var, OP_LOAD_FLAG_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_flag_var, OP_STORE_FLAG_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_clear_flag_var, OP_CLEAR_FLAG_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_set_flag_var, OP_SET_FLAG_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_and_flag_var, OP_AND_FLAG_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_or_flag_var, OP_OR_FLAG_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_xor_flag_var, OP_XOR_FLAG_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_addr_flag_var, OP_ADDR_FLAG_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_load_real_var, OP_LOAD_REAL_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_real_var, OP_STORE_REAL_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_clear_real_var, OP_CLEAR_REAL_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_addr_real_var, OP_ADDR_REAL_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_lit_real_var, OP_STORE_LIT_REAL_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_lit_int_var, OP_STORE_LIT_INT_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_lit_word_var, OP_STORE_LIT_WORD_VAR)
+STEP_MEMORY_HANDLERS_AND_LOCAL(op_store_lit_byte_var, OP_STORE_LIT_BYTE_VAR)
 
 // Copies (source pair, then destination pair) and exchanges.  The local
 // twins take each variable from the table or the frame by its frame offset.
@@ -137,7 +86,7 @@ HotRegs copy_or_swap(HotRegs entry) {
   HotRegs r = entry;
   Far first = Local ? global_or_local_var(r, Table) : global_var(r, Table);
   Far second = Local ? global_or_local_var(r, Table) : global_var(r, Table);
-  if (Mem::wraps(first, sizeof(U)) || Mem::wraps(second, sizeof(U))) TAIL_CALL(Mem::retry(entry));
+  if (Mem::out_of_reach(first, sizeof(U)) || Mem::out_of_reach(second, sizeof(U))) TAIL_CALL(Mem::retry(entry));
   U value = Mem::template peek_as<U>(first);
   if constexpr (Swap) Mem::poke_as(first, Mem::template peek_as<U>(second));
   Mem::poke_as(second, value);

@@ -18,6 +18,7 @@ void copy_far(FarPtr to, FarPtr from, uint32_t n) {
   }
   if (far_off(to) + n <= 0x10000 && far_off(from) + n <= 0x10000) {
     std::memmove(host_ptr(to), host_ptr(from), n);
+    if (any_watched && touches_watched(linear(to), n)) watch_listener(linear(to), n);
     return;
   }
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[n]);

@@ -15,8 +15,10 @@
 #include "pc/dos_files.h"
 #include "pc/dos_names.h"
 #include "pc/interrupts.h"
+#include "pc/layout.h"
 #include "pc/memory.h"
 #include "pc/pc_boot.h"
+#include "pc/psp.h"
 
 namespace qel {
 namespace {
@@ -110,6 +112,49 @@ TEST(DosNames, PatternsMatchTheDosWay) {
     FcbName p;
     ASSERT_TRUE(fcb_pattern(c.pattern, &p)) << c.pattern;
     EXPECT_EQ(fcb_match(p, fcb_of(c.name)), c.match) << c.pattern << " " << c.name;
+  }
+}
+
+// Names parsed into an FCB's drive and name fields, and where the parse
+// stops; the default FCBs of a PSP from the first two arguments of a tail.
+TEST(DosNames, NamesParseIntoFcbFields) {
+  struct Case {
+    const char* text;
+    int drive;
+    const char* fields;
+    size_t stop;
+  } cases[] = {
+      {"foo.txt", 0, "FOO     TXT", 7},          {"  a:Read.Me rest", 1, "READ    ME ", 11},
+      {"*.bas", 0, "????????BAS", 5},            {"ab*.t*", 0, "AB??????T??", 6},
+      {"verylongname.text", 0, "VERYLONGTEX", 17}, {"a?b.c", 0, "A?B     C  ", 5},
+      {",name", 0, "NAME       ", 5},            {"c:", 3, "           ", 2},
+      {"/x", 0, "           ", 0},             {"file+more", 0, "FILE       ", 4},
+      {"", 0, "           ", 0},
+  };
+  for (const auto& c : cases) {
+    uint8_t fcb[kFcbNameBytes];
+    EXPECT_EQ(parse_fcb_name(c.text, 0, fcb), c.stop) << c.text;
+    EXPECT_EQ(fcb[0], c.drive) << c.text;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(fcb + 1), 11), c.fields) << c.text;
+  }
+  struct Tail {
+    const char* tail;
+    const char* first;
+    const char* second;
+  } tails[] = {
+      {" /s a:b.c", "\000           ", "\001B       C  "},
+      {" one,two three", "\000ONE        ", "\000TWO        "},
+      {" only", "\000ONLY       ", "\000           "},
+      {"", "\000           ", "\000           "},
+  };
+  pc_boot({});
+  for (const auto& t : tails) {
+    fill_default_fcbs(kPspSeg, kPspFcb1, kPspFcb2, t.tail);
+    char first[12], second[12];
+    read_block(kPspSeg, kPspFcb1, first, 12);
+    read_block(kPspSeg, kPspFcb2, second, 12);
+    EXPECT_EQ(std::string(first, 12), std::string(t.first, 12)) << t.tail;
+    EXPECT_EQ(std::string(second, 12), std::string(t.second, 12)) << t.tail;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ems/item_data.h"
 #include "ems/item_store.h"
@@ -18,6 +19,7 @@
 #include "screen/bit_images.h"
 #include "screen/drivers.h"
 #include "screen/graphics_state.h"
+#include "screen/image_bands.h"
 #include "screen/save_area.h"
 #include "screen/screen_mode.h"
 #include "screen/screen_state.h"
@@ -271,6 +273,36 @@ TEST_P(DriverImages, StringsOfTheWrongLengthAreNotDrawn) {
   poke16(far_seg(image), 4, 1);
   screen.driver.PutImage(image, 6, 20, 0, kImageXor);
   EXPECT_EQ(pixel(20, 1), colour(20, 1, 4));
+}
+
+// A whole screen taken in bands is the image one GetImage makes of it
+// (where one fits a segment), and drawn in bands over another picture it
+// puts back every pixel; one drawn in another family's layout is refused.
+TEST_P(DriverImages, WholeScreensGoInBandsAsOneImage) {
+  const Rect s = screen.screenRect;
+  paint(s.x1, s.y1, s.x2, s.y2, 6);
+  std::vector<uint8_t> image = take_image(s.x1, s.y1, s.x2, s.y2);
+  ASSERT_EQ(image.size(), 6 + screen.driver.ImageSize(s.x1, s.y1, s.x2 + 1, s.y2 + 1));
+  if (image.size() <= 0xFFFF) {
+    uint16_t length;
+    FarPtr whole = grab(s.x1, s.y1, s.x2, s.y2, &length);
+    ASSERT_EQ(length, image.size());
+    for (uint16_t i = 0; i < length; i++) ASSERT_EQ(peek8(far_seg(whole), i), image[i]) << "byte " << i;
+  }
+  auto reader = [&](const std::vector<uint8_t>& bytes) {
+    return [&bytes](uint32_t at, uint8_t* to, size_t n) { std::copy_n(bytes.begin() + at, n, to); };
+  };
+  paint(s.x1, s.y1, s.x2, s.y2, 7);
+  draw_image(uint32_t(image.size()), reader(image), 0, 0, kImageReplace);
+  for (int y = s.y1; y <= s.y2; y++)
+    for (int x = s.x1; x <= s.x2; x++)
+      if (pixel(x, y) != colour(x, y, 6)) FAIL() << "pixel " << x << "," << y;
+  // The same bytes with another family's width for their length: nothing.
+  std::vector<uint8_t> other = image;
+  other[0] = uint8_t(other[0] + 16);
+  paint(s.x1, s.y1, 40, 10, 8);
+  draw_image(uint32_t(other.size()), reader(other), 0, 0, kImageReplace);
+  for (int x = 0; x <= 40; x++) ASSERT_EQ(pixel(x, 3), colour(x, 3, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDriver, DriverImages, ::testing::ValuesIn(kEveryMode), mode_name);

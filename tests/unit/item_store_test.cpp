@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -201,64 +203,109 @@ TEST_F(ItemStore, ADamagedHeaderOrDescriptorIsError19AndChangesNothing) {
   EXPECT_EQ(pop_int(), 5);
 }
 
-// Images go through the driver: GetImage fills the item, PutImage draws it.
+// Images go through the driver a band of rows at a time: GetImage fills
+// the item, PutImage draws it.  The stand-in driver's image is a header
+// and one byte a pixel, (row * 7 + column) of the screen row; what it
+// draws is kept by screen row.
 struct FakeImages {
-  static inline int x1, y1, x2, y2, put_x, put_y, put_combination;
-  static inline uint32_t taken, put_length;
-  static inline std::vector<uint8_t> drawn;
+  static inline std::vector<std::array<int, 4>> taken;
+  static inline std::vector<std::array<int, 3>> put;  // x, y, combination
+  static inline std::map<int, std::vector<uint8_t>> drawn;
   static uint32_t ImageSize(int a, int b, int c, int d) { return uint32_t((c - a) * (d - b)); }
   static void GetImage(int a, int b, int c, int d, FarPtr target) {
-    x1 = a, y1 = b, x2 = c, y2 = d;
-    taken = 6 + ImageSize(a, b, c + 1, d + 1);
-    for (uint32_t i = 0; i < taken; i++) poke8(far_seg(target), uint16_t(i), uint8_t(i * 3));
+    taken.push_back({a, b, c, d});
+    uint16_t seg = far_seg(target), off = far_off(target), w = uint16_t(c - a + 1), h = uint16_t(d - b + 1);
+    poke16(seg, off, w);
+    poke16(seg, uint16_t(off + 2), h);
+    poke16(seg, uint16_t(off + 4), 1);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) poke8(seg, uint16_t(off + 6 + y * w + x), uint8_t((b + y) * 7 + a + x));
   }
   static void PutImage(FarPtr image, uint16_t length, int x, int y, int combination) {
-    put_x = x, put_y = y, put_combination = combination, put_length = length;
-    drawn.assign(host_ptr(image), host_ptr(image) + taken);
+    put.push_back({x, y, combination});
+    uint16_t seg = far_seg(image), off = far_off(image), w = peek16(seg, off), h = peek16(seg, uint16_t(off + 2));
+    ASSERT_EQ(length, 6u + w * h);
+    for (int r = 0; r < h; r++) {
+      std::vector<uint8_t>& row = drawn[y + r];
+      row.resize(w);
+      read_block(seg, uint16_t(off + 6 + r * w), row.data(), w);
+    }
   }
 };
 
 TEST_F(ItemStore, AnImageIsTheDriversBitImageOfTheClippedRectangle) {
   screen.textMode = 0;
   screen.screenRect = Rect{0, 0, 319, 199};
+  screen.clipRect = screen.screenRect;
   screen.originX = 10, screen.originY = 5;
   screen.driver.ImageSize = FakeImages::ImageSize;
   screen.driver.GetImage = FakeImages::GetImage;
   screen.driver.PutImage = FakeImages::PutImage;
-  for (bool files : {false, true}) {
-    if (files) {
-      store.state.swap_base = "IMG";
-      file_mode_started();
+  struct Case {
+    int x1, y1, x2, y2;  // before the origin
+    std::vector<std::array<int, 4>> bands;
+  };
+  const Case cases[] = {
+      // (-20, 0)-(29, 29) with the origin, clipped: one band.
+      {19, 24, -30, -5, {{0, 0, 29, 29}}},
+      // 300 bytes a row: 13 rows to a band of the scratch area.
+      {-10, -5, 289, 24, {{0, 0, 299, 12}, {0, 13, 299, 25}, {0, 26, 299, 29}}},
+  };
+  for (const Case& c : cases) {
+    for (bool files : {false, true}) {
+      if (files) {
+        store.state.swap_base = "IMG";
+        file_mode_started();
+      }
+      FakeImages::taken.clear();
+      FakeImages::put.clear();
+      FakeImages::drawn.clear();
+      ItemOperand rect;
+      rect.type = kItemImage;
+      rect.x1 = c.x1, rect.y1 = c.y1, rect.x2 = c.x2, rect.y2 = c.y2;
+      if (files) file_push(rect, "");
+      else ems_push(rect, "");
+      EXPECT_EQ(FakeImages::taken, c.bands);
+      ItemOperand place;
+      place.type = kItemImage;
+      place.x1 = 100, place.y1 = 50;
+      if (files) file_pop(place);
+      else ems_pop(place);
+      // Drawn at the place with the origin, band under band, each row the
+      // one taken.
+      ASSERT_EQ(FakeImages::put.size(), c.bands.size());
+      for (size_t i = 0; i < c.bands.size(); i++) {
+        EXPECT_EQ(FakeImages::put[i], (std::array<int, 3>{110, 55 + c.bands[i][1], 0}));
+      }
+      int w = c.bands[0][2] + 1, h = c.bands.back()[3] + 1;
+      ASSERT_EQ(FakeImages::drawn.size(), size_t(h));
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) ASSERT_EQ(FakeImages::drawn[55 + y][size_t(x)], uint8_t(y * 7 + x)) << y << " " << x;
+      store.state.swap_base.clear();
     }
-    ItemOperand rect;
-    rect.type = kItemImage;
-    rect.x1 = 19, rect.y1 = 24, rect.x2 = -30, rect.y2 = -5;  // (-20, 0)-(29, 29) with the origin: clipped
-    if (files) file_push(rect, "");
-    else ems_push(rect, "");
-    EXPECT_EQ(FakeImages::x1, 0);
-    EXPECT_EQ(FakeImages::y1, 0);
-    EXPECT_EQ(FakeImages::x2, 29);
-    EXPECT_EQ(FakeImages::y2, 29);
-    ItemOperand place;
-    place.type = kItemImage;
-    place.x1 = 100, place.y1 = 50;
-    if (files) file_pop(place);
-    else ems_pop(place);
-    EXPECT_EQ(FakeImages::put_x, 110);
-    EXPECT_EQ(FakeImages::put_y, 55);
-    EXPECT_EQ(FakeImages::put_combination, 0);
-    EXPECT_EQ(FakeImages::put_length, 906u);
-    ASSERT_EQ(FakeImages::drawn.size(), 906u);
-    for (size_t i = 0; i < FakeImages::drawn.size(); i++) ASSERT_EQ(FakeImages::drawn[i], uint8_t(i * 3)) << i;
   }
+  // Drawn partly above the clip rectangle: the bands wholly outside it are
+  // not drawn at all.
+  ItemOperand rect;
+  rect.type = kItemImage;
+  rect.x1 = -10, rect.y1 = -5, rect.x2 = 289, rect.y2 = 24;
+  ems_push(rect, "");
+  FakeImages::put.clear();
+  ItemOperand place;
+  place.type = kItemImage;
+  place.x1 = 0, place.y1 = -20;
+  ems_pop(place);
+  EXPECT_EQ(FakeImages::put, (std::vector<std::array<int, 3>>{{10, -2, 0}, {10, 11, 0}}));
   // Off the screen, or in a text mode, an image is empty and draws nothing.
-  FakeImages::put_x = -1;
+  store.state.swap_base = "IMG";
+  file_mode_started();
+  FakeImages::put.clear();
   ItemOperand off;
   off.type = kItemImage;
   off.x1 = 400, off.y1 = 0, off.x2 = 500, off.y2 = 10;
   file_push(off, "");
   file_pop(off);
-  EXPECT_EQ(FakeImages::put_x, -1);
+  EXPECT_TRUE(FakeImages::put.empty());
   EXPECT_EQ(std::filesystem::file_size(dir_ + "/IMG0.$@@"), 0u);
 }
 

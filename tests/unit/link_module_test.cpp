@@ -6,6 +6,7 @@
 
 #include "assembler.h"
 #include "machine/data_chain.h"
+#include "machine/dispatch.h"
 #include "machine/far_memory.h"
 #include "machine/opcodes.h"
 #include "pc/pc_boot.h"
@@ -36,8 +37,11 @@ class LinkPass : public ::testing::Test {
   }
 
   uint16_t code() const { return first_module().code_seg(); }
+  // Word `index` of the instruction at the label; the instruction's own
+  // word (index 0) as the opcode it runs, whether fused or not.
   uint16_t word(const std::string& label, int index = 0) const {
-    return peek16(code(), uint16_t(labels_.at(label) + 2 * index));
+    uint16_t w = peek16(code(), uint16_t(labels_.at(label) + 2 * index));
+    return index == 0 ? uint16_t(opcode_of_word(w)) : w;
   }
   std::vector<uint8_t> code_bytes() const {
     Module m = first_module();

@@ -42,6 +42,7 @@ TEST(NameTemplate, EditorKeys) {
       {"ABCDEFGH.XYZ", {kLeft, kDel}, "ABCDEFGH.XZ ", 10},                   // and the extension's
       {"AB      .   ", {kBackspace, kBackspace, kBackspace}, "        .   ", 0},  // Backspace at 0 does nothing
       {"ABCDEFGH.XY ", {kLeft, kLeft, kLeft}, "ABCDEFGH.XY ", 7},               // Left from 9 to 7
+      {"ABCDEFGH.XY ", {kLeft, kLeft, kLeft, kRight}, "ABCDEFGH.XY ", 9},       // and Right from 7 to 9
       {"AB      .   ", {ch('.'), ch('.'), ch('\\'), ch('c')}, "AB      .c  ", 10},  // "." in the extension, "\" ignored
       {"AB      .CD ", {kEsc, ch('q')}, "q       .   ", 1},                     // Esc empties
   };

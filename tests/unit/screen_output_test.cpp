@@ -1,11 +1,14 @@
 // Screen output that programs reach only through other subsystems: the
-// monochrome display channel and user fonts loaded from files.
+// monochrome display channel and user fonts loaded from font files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "machine/dispatch.h"
 #include "machine/machine.h"
@@ -62,20 +65,42 @@ TEST_F(ScreenOutput, MonochromeCursorStopsAtColumn80) {
   EXPECT_EQ(mono_row(1), "");
 }
 
-void load_font(const std::string& path) {
-  push_far(new_temp_string(path));
+void load_font(const std::string& name) {
+  push_far(new_temp_string(name));
   op_LoadFont();
 }
 
-TEST_F(ScreenOutput, LoadFontTakesTheHeightFromTheFileSize) {
-  std::string path = ::testing::TempDir() + "qel_font_10.fnt";
-  std::vector<uint8_t> glyphs(10 * 256 + 100);  // 10 whole blocks and a part
-  for (size_t i = 0; i < glyphs.size(); i++) glyphs[i] = uint8_t(i);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(glyphs.data(), 1, glyphs.size(), f);
-  std::fclose(f);
-  load_font(path);
+// Font files are found on the program's drives: D: is a fresh host folder.
+class FontFiles : public ScreenOutput {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("qel_fonts_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    ::setenv("QEL_DRIVE_D", dir_.c_str(), 1);
+    ScreenOutput::SetUp();
+  }
+  void TearDown() override {
+    op_UnloadFont();
+    ::unsetenv("QEL_DRIVE_D");
+    std::filesystem::remove_all(dir_);
+    ScreenOutput::TearDown();
+  }
+  std::filesystem::path write_font(const std::string& name, size_t size) {
+    std::vector<uint8_t> glyphs(size);
+    for (size_t i = 0; i < glyphs.size(); i++) glyphs[i] = uint8_t(i);
+    std::filesystem::path path = dir_ / name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(f);
+    std::fwrite(glyphs.data(), 1, glyphs.size(), f);
+    std::fclose(f);
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(FontFiles, LoadFontTakesTheHeightFromTheFileSize) {
+  write_font("FONT10.FNT", 10 * 256 + 100);  // 10 whole blocks and a part
+  load_font("D:\\FONT10.FNT");
   EXPECT_EQ(screen.userFontHeight, 10);
   EXPECT_EQ(screen.fontHeight, 10);
   EXPECT_EQ(screen.fontPointer, screen.userFont);
@@ -83,15 +108,25 @@ TEST_F(ScreenOutput, LoadFontTakesTheHeightFromTheFileSize) {
   op_UnloadFont();
   EXPECT_EQ(screen.userFontHeight, 0);
   EXPECT_EQ(screen.fontPointer, screen.fontTable[2]);  // 8 x 16 on the 480-line VGA default
-  std::remove(path.c_str());
 }
 
-TEST_F(ScreenOutput, LoadFontOfAMissingFileKeepsTheBuiltInFont) {
+TEST_F(FontFiles, LoadFontReadsAtMostThirtyTwoRows) {
+  write_font("BIG.FNT", 40 * 256);
+  load_font("d:/big.fnt");
+  EXPECT_EQ(screen.userFontHeight, 32);
+}
+
+// A host path names no file of the stand-in PC: the font is not read, and
+// a missing file keeps the built-in font.
+TEST_F(FontFiles, LoadFontFindsNoHostPathAndNoMissingFile) {
+  std::string host_path = write_font("HOST.FNT", 8 * 256).string();
   FarPtr before = screen.fontPointer;
-  load_font("/nonexistent/NOFONT.FNT");
-  EXPECT_EQ(screen.userFontHeight, 0);
-  EXPECT_EQ(screen.fontPointer, before);
-  EXPECT_EQ(value_stack_depth(), 0);
+  for (const std::string& name : {host_path, std::string("D:\\NOFONT.FNT"), std::string("D:\\")}) {
+    load_font(name);
+    EXPECT_EQ(screen.userFontHeight, 0) << name;
+    EXPECT_EQ(screen.fontPointer, before) << name;
+    EXPECT_EQ(value_stack_depth(), 0) << name;
+  }
 }
 
 }  // namespace
