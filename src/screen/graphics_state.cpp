@@ -13,6 +13,10 @@ namespace {
 Rect times8(const Rect& r) {
   return Rect{int16_t(r.x1 * 8), int16_t(r.y1 * 8), int16_t(r.x2 * 8), int16_t(r.y2 * 8)};
 }
+
+// The far corner in 64 bits, so a size past the 32-bit range still ends at
+// the screen's edge.
+int far_corner(int32_t at, int32_t size) { return int(std::clamp<int64_t>(int64_t(at) + size - 1, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 void SetClip(int x1, int y1, int x2, int y2) {
@@ -69,7 +73,7 @@ void op_SetClipOp() {
 
 void op_SetClipSize() {
   int h = pop_int(), w = pop_int(), y = pop_int(), x = pop_int();
-  SetClip(x, y, x + w - 1, y + h - 1);
+  SetClip(x, y, far_corner(x, w), far_corner(y, h));
 }
 
 void op_ResetClipOp() {

@@ -49,8 +49,8 @@ void op_DrawImage() { draw_image(kImageReplace); }
 
 // m = 1 to 4 as in SetWriteMode: replace, OR, XOR, AND; 0 is AND.
 void op_DrawImageMode() {
-  int m = pop_int();
-  draw_image((m - 1) & 3);
+  uint32_t m = uint32_t(pop_int());
+  draw_image(int((m - 1) & 3));
 }
 
 void op_ImageBytes() {

@@ -37,7 +37,8 @@ std::vector<Point> ReadPointArrays(int32_t n, ArrayOperand xs, ArrayOperand ys, 
   std::vector<int16_t> x = read_coordinates(xs, n), y = read_coordinates(ys, n);
   std::vector<Point> points(static_cast<size_t>(n));
   for (size_t i = 0; i < points.size(); i++)
-    points[i] = Point{int16_t(x[i] + dx + screen.originX), int16_t(y[i] + dy + screen.originY)};
+    points[i] = Point{int16_t(uint32_t(x[i]) + uint32_t(dx) + uint32_t(screen.originX)),
+                      int16_t(uint32_t(y[i]) + uint32_t(dy) + uint32_t(screen.originY))};
   return points;
 }
 
