@@ -27,13 +27,22 @@ struct Return {
   template <class Mem, class Operands>
   [[gnu::always_inline]] static Outcome run(HotRegs& r, Operands) {
     uint16_t csp = M.csp;
-    for (;;) {
+    // The commonest frame, a function's whose one local is an integer (its
+    // parameter), is known by one load: the frame's tag and the slot's.
+    constexpr uint64_t kTags = 0xFFFF'0000'0000'FFFF, kFrameAndInteger = uint64_t(kTagIntValue) << 48 | kTagReturnFrame;
+    if (csp >= kReturnFrameSize + kTagIntValue && (Mem::peek64(M.stack_seg, uint16_t(csp - 8)) & kTags) == kFrameAndInteger)
+      csp = uint16_t(csp - kTagIntValue);
+    else for (;;) {
       if (csp < 2) return Outcome::kOutOfReach;
       uint16_t tag = Mem::peek16(M.stack_seg, uint16_t(csp - 2));
       if (tag == kTagReturnFrame) break;
-      int16_t t = int16_t(tag);
-      unsigned size = t < 0 ? unsigned(2 - t) : tag <= kTagIntValue ? tag : tag == kTagRealValue ? 10u : 0u;
-      if (size == 0 || size > csp || (tag & 1)) return Outcome::kOutOfReach;
+      unsigned size = kTagIntValue;  // (an integer's slot is the size of its tag, the commonest)
+      if (tag != kTagIntValue) [[unlikely]] {
+        int16_t t = int16_t(tag);
+        size = t < 0 ? unsigned(2 - t) : tag <= kTagIntValue ? tag : tag == kTagRealValue ? 10u : 0u;
+        if (size == 0 || (tag & 1)) return Outcome::kOutOfReach;
+      }
+      if (size > csp) return Outcome::kOutOfReach;
       csp = uint16_t(csp - size);
     }
     if (csp < kReturnFrameSize) return Outcome::kOutOfReach;
@@ -200,6 +209,58 @@ struct Call {
 template <> struct Step<Op::OP_CALL> : Call<TABLE_M, false> {};
 template <> struct Step<Op::OP_CALL_FN> : Call<TABLE_T, true> {};
 template <> struct Step<Op::OP_CALL_FN_STR> : Call<TABLE_U, true> {};
+
+// A function of one integer value parameter called with an integer
+// variable (ADDR_INT_VAR var, PUSH_1, CALL_FN entry 1) whose code starts
+// with the parameter (PARAM_INT into one of its locals): the call and the
+// parameter as one step.  It leaves what the four instructions leave: the
+// argument pair above the value stack's top (pushed, then popped), the
+// frame, the parameter in its slot, and ip past the parameter; it checks
+// all they check, and anything else is theirs.
+struct CallWithIntVariable {
+  // Byte offsets from the run's first operand word: the call's operands,
+  // and the instruction after the call.
+  static constexpr unsigned kCallOperands = 2 * 2 + 2 + 2, kAfterCall = kCallOperands + 2 * 2;
+  static constexpr uint16_t kParamLength = 2 + 2 * 2;
+
+  template <class Mem, class Operands>
+  [[gnu::always_inline]] static Outcome run(HotRegs& r, Operands at) {
+    uint16_t symbol = at.word(kCallOperands / 2);
+    if (at.word(kCallOperands / 2 + 1) != 1 || !table_holds(TABLE_T, symbol, 4) ||
+        r.value_stack_depth() + 2 >= kMaxExpressionSlots)
+      return Outcome::kOutOfReach;
+    FarPtr target = Mem::peek32(table_seg(TABLE_T), symbol);
+    uint16_t seg = far_seg(target), entry = far_off(target);
+    if (seg == 0 || entry < 4 || entry > 0x10000 - kParamLength) return Outcome::kOutOfReach;
+    // The header's last two operands and the parameter, read as code is read.
+    struct {
+      int16_t declared, locals;
+      uint16_t param, symbol, slot;
+    } callee;
+    std::memcpy(&callee, memory + linear(seg, uint16_t(entry - 4)), sizeof callee);
+    uint16_t frame = M.csp, locals = uint16_t(frame + kReturnFrameSize);
+    uint32_t top = uint32_t(locals) + uint32_t(callee.locals < 0 ? -callee.locals : 0);
+    uint16_t slot = uint16_t(top + callee.slot);
+    Far var = Far(table_seg(TABLE_B), at.word(0));
+    if (callee.declared != 1 || top + kCallMargin > M.sp || callee.param != Op::OP_PARAM_INT || slot < locals ||
+        slot + 6u > top || Mem::out_of_reach(var, 4))
+      return Outcome::kOutOfReach;
+    set_slot_far(ds_ptr(uint16_t(r.vsp + 8)), var);  // the argument pair
+    set_slot_int(ds_ptr(uint16_t(r.vsp + 16)), kArgInt);
+    Mem::poke32(M.stack_seg, frame, at.after(kAfterCall / 2) | uint32_t(M.code_seg) << 16);
+    Mem::poke16(M.stack_seg, uint16_t(frame + 4), kTagReturnFrame);
+    if (top != locals + 6u) Call<TABLE_T, true>::fill_locals<Mem>(locals, top);  // (the parameter is all)
+    Mem::poke32(M.stack_seg, slot, Mem::peek32(var));
+    Mem::poke16(M.stack_seg, uint16_t(slot + 4), kTagIntValue);
+    M.csp = M.statement_csp = M.procedure_base = uint16_t(top);
+    M.code_seg = seg;
+    M.code = memory + linear(seg, 0);
+    r.ip = uint16_t(entry + kParamLength);
+    M.current_statement = entry;
+    return Outcome::kJumped;
+  }
+};
+template <> struct RunStep<Fused::CALL_FN_WITH_INT_VAR> : CallWithIntVariable {};
 
 // The handler of an opcode made from its step, whose plain routine does
 // what the step leaves out of its reach (and is its planar form).

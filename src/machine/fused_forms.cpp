@@ -117,11 +117,28 @@ inline HotRegs run(HotRegs entry) {
   TAIL_CALL(run_from<Inline<never_retried>, Run, 0>(entry));
 }
 
+template <int Form>
+constexpr bool has_run_step = requires { sizeof(RunStep<Form>); };
+
+// The run's steps one by one (out of line: what the run's own step does
+// not need, it does not pay for).
+template <int Form>
+[[gnu::noinline]] HotRegs fused_steps(HotRegs r) {
+  TAIL_CALL(run<fused_run(Form)>(r));
+}
+
 }  // namespace
 
 template <int Form>
 HotRegs fused_form(HotRegs r) {
-  TAIL_CALL(run<fused_run(Form)>(r));
+  if constexpr (has_run_step<Form>) {
+    HotRegs s = r;
+    if (RunStep<Form>::template run<Inline<never_retried>>(s, RunOperands<0>{r.ip}) == Outcome::kJumped)
+      RETURN_NEXT(s);
+    TAIL_CALL(fused_steps<Form>(r));
+  } else {
+    TAIL_CALL(run<fused_run(Form)>(r));
+  }
 }
 template <uint16_t Next>
 HotRegs statement_form(HotRegs r) {

@@ -90,6 +90,14 @@ struct RunOperands {
   }
 };
 
+// A fused run whose instructions know more together than their steps one
+// by one can pass on (an argument a call hands to the callee's parameter)
+// may have a step of its own, RunStep<form>, with the run's operands: it
+// does the whole run and ends in kJumped, or does nothing and ends in
+// kOutOfReach, and then the run's steps go one by one.
+template <int Form>
+struct RunStep;
+
 // The instruction's own handler, made of its step.
 template <class Mem, int Op>
 HotRegs single_step(HotRegs entry) {
