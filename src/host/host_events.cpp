@@ -34,13 +34,15 @@ uint64_t now_ns() {
   return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-// The display's turn: at most 100 times a second.
+// The display's turn: at most 100 times a second, and the period counts
+// from the end of the last turn, so a display slower to draw than the
+// period (a software renderer on a loaded machine) still leaves the
+// program its time between turns.
 void display_turn() {
-  uint64_t now = now_ns();
-  if (now - last_host_turn_ns < uint64_t(kPollPeriodNs)) return;
-  last_host_turn_ns = now;
+  if (now_ns() - last_host_turn_ns < uint64_t(kPollPeriodNs)) return;
   display().refresh();
   display().pump(0);
+  last_host_turn_ns = now_ns();
 }
 
 // Between slices of machine code: the host's turn as at a statement
