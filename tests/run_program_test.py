@@ -29,6 +29,16 @@ Directives, each in a comment line of its own:
                         the pixels of the PNG file FILE
   ; break-signals       send SIGINT (Ctrl-Break) every 0.1 s from 0.3 s
                         after the start until the program ends
+  ; signal: NAME T      send signal NAME (INT, TERM, ...) T seconds after
+                        the start
+  ; stdin-open          standard input stays open (no end of input) until
+                        the program ends
+  ; pipe-head: N        standard output is a pipe closed after its first N
+                        bytes (as "| head -c N"); only those are compared
+  ; end-by-signals: NAME ...  one run for each signal, sent 0.5 s after the
+                        start: each must end the run with exit code 128 +
+                        the signal's number, "ended by SIGNAME" on standard
+                        error, and pass the file checks
   ; host-clock-kept     the host's clock is where it was (the program may set
                         its own date and time)
   ; no-child-processes  the run may start no host process: one that tries
@@ -47,10 +57,23 @@ Directives, each in a comment line of its own:
                         (relative to the test's folder) holds
   ; check-size: PATH N  after the run the file holds N bytes
   ; no-file: PATH       after the run the path does not exist
+  ; check-count: PATH   after the run the file holds the lines 1, 2, ... N
+                        (CR LF each) and N is the last line of standard
+                        output (the program writes each number to both;
+                        with pipe-head only the lines are checked)
+  ; sweep-ending: N TEXT  with --alloc-sweep, a run may also end with exit
+                        code N and standard output ending in TEXT (any
+                        output without TEXT)
+  ; sweep-first: N      with --alloc-sweep, only the first N allocations are
+                        refused (a program that makes thousands)
   ; second-run          the program runs once more in the same directory
                         with the same settings; the expect, expect-end,
                         expect-match, exit and stderr directives after this
                         line are that run's (the file checks come after both)
+With --alloc-sweep the test is run again and again with the 1st, 2nd, 3rd,
+... allocation from DOS refused (QEL_FAIL_ALLOC), until a run never comes
+to the refused one; see sweep() for what each run must do.
+
 In env values, file paths and link targets, {dir} is the run's directory
 (the current directory of the run, which is drive C: unless QEL_DRIVE_C
 says otherwise) and {state} the machine-state directory of the run's
@@ -111,150 +134,188 @@ def decode(data):
     except UnicodeDecodeError:
         return data.decode('latin-1')
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--qelasm', required=True)
-    ap.add_argument('--qelrun', required=True)
-    ap.add_argument('source')
-    a = ap.parse_args()
-    # Each run's expected output, exit code and standard-error parts.
-    runs = [([], [0], [])]
-    expect, exit_code, stderr_parts = runs[0]
-    args, env, stdin = [], {}, []
-    output, command, truncate, patches, no_program = 'TEST.QEL', None, None, [], False
-    screen_file, screenshot_file, any_output = None, None, False
-    same_bytes, listing = None, None
-    fixtures, checks = [], []
-    break_signals = no_child_processes = host_clock_kept = False
-    for line in open(a.source, encoding='utf-8'):
-        m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line.rstrip('\n'))
+class Test:
+    """The directives of one test file.  `runs` holds each run's expected
+    output, exit code and standard-error parts (more than one with
+    second-run)."""
+    def __init__(self, source):
+        self.source = source
+        self.runs = [([], [0], [])]
+        self.args, self.env, self.stdin = [], {}, []
+        self.output, self.command, self.truncate, self.patches, self.no_program = 'TEST.QEL', None, None, [], False
+        self.screen_file, self.screenshot_file, self.any_output = None, None, False
+        self.same_bytes, self.listing = None, None
+        self.fixtures, self.checks = [], []
+        self.break_signals = self.no_child_processes = self.host_clock_kept = False
+        self.signals, self.stdin_open, self.pipe_head, self.end_by_signals = [], False, None, []
+        # Out of memory, or the start-up's font block missing, which ends
+        # the run at once with exit code 255 and nothing printed.
+        self.sweep_endings = [(248, 'Out of memory'), (255, None)]
+        self.sweep_first = None
+        self.text = open(source, encoding='utf-8').read()
+        for line in self.text.splitlines():
+            self.directive(line)
+
+    def here(self, name):
+        return os.path.join(os.path.dirname(self.source), name)
+
+    def directive(self, line):
+        expect, exit_code, stderr_parts = self.runs[-1]
+        m = re.match(r'\s*;\s*([a-z-]+):(?: (.*))?$', line)
         if not m:
-            if re.match(r'\s*;\s*no-program\s*$', line):
-                no_program = True
-            if re.match(r'\s*;\s*any-output\s*$', line):
-                any_output = True
-            if re.match(r'\s*;\s*break-signals\s*$', line):
-                break_signals = True
-            if re.match(r'\s*;\s*no-child-processes\s*$', line):
-                no_child_processes = True
-            if re.match(r'\s*;\s*host-clock-kept\s*$', line):
-                host_clock_kept = True
+            flags = {'no-program': 'no_program', 'any-output': 'any_output', 'break-signals': 'break_signals',
+                     'no-child-processes': 'no_child_processes', 'host-clock-kept': 'host_clock_kept',
+                     'stdin-open': 'stdin_open'}
+            for name, attr in flags.items():
+                if re.match(r'\s*;\s*%s\s*$' % name, line): setattr(self, attr, True)
             if re.match(r'\s*;\s*listing\s*$', line):
-                listing = ''
+                self.listing = ''
             if re.match(r'\s*;\s*second-run\s*$', line):
-                runs.append(([], [0], []))
-                expect, exit_code, stderr_parts = runs[-1]
-            continue
+                self.runs.append(([], [0], []))
+            return
         key, val = m.group(1), m.group(2) or ''
         if key == 'expect': expect.append(val + '\n')
         elif key == 'expect-end': expect.append(val)
         elif key == 'expect-match': expect.append(re.compile(val))
         elif key == 'exit': exit_code[0] = int(val)
         elif key == 'stderr': stderr_parts.append(val)
-        elif key == 'args': args = val.split()
+        elif key == 'signal':
+            name, _, after = val.partition(' '); self.signals.append((float(after), name))
+        elif key == 'pipe-head': self.pipe_head = int(val)
+        elif key == 'end-by-signals': self.end_by_signals = val.split()
+        elif key == 'check-count': self.checks.append((key, val, None))
+        elif key == 'sweep-ending':
+            code, _, text = val.partition(' '); self.sweep_endings.append((int(code), text))
+        elif key == 'sweep-first': self.sweep_first = int(val)
+        elif key == 'args': self.args = val.split()
         elif key == 'env':
-            k, _, v = val.partition('='); env[k] = v
-        elif key == 'stdin': stdin.append(val.encode().decode('unicode_escape') + '\n')
-        elif key == 'output': output = val
-        elif key == 'screen': screen_file = os.path.join(os.path.dirname(a.source), val)
-        elif key == 'screenshot': screenshot_file = os.path.join(os.path.dirname(a.source), val)
-        elif key == 'command': command = val
-        elif key == 'same-bytes': same_bytes = os.path.join(os.path.dirname(a.source), val)
-        elif key == 'listing': listing = val
-        elif key == 'truncate': truncate = int(val)
+            k, _, v = val.partition('='); self.env[k] = v
+        elif key == 'stdin': self.stdin.append(val.encode().decode('unicode_escape') + '\n')
+        elif key == 'output': self.output = val
+        elif key == 'screen': self.screen_file = self.here(val)
+        elif key == 'screenshot': self.screenshot_file = self.here(val)
+        elif key == 'command': self.command = val
+        elif key == 'same-bytes': self.same_bytes = self.here(val)
+        elif key == 'listing': self.listing = val
+        elif key == 'truncate': self.truncate = int(val)
         elif key in ('file', 'check-file'):
             path, _, text = val.partition(' ')
-            (fixtures if key == 'file' else checks).append((key, path, unescape(text)))
+            (self.fixtures if key == 'file' else self.checks).append((key, path, unescape(text)))
         elif key == 'fill':
-            path, _, n = val.partition(' '); fixtures.append(('file', path, b'x' * int(n)))
+            path, _, n = val.partition(' '); self.fixtures.append(('file', path, b'x' * int(n)))
         elif key == 'mtime':
-            path, _, when = val.partition(' '); fixtures.append((key, path, when))
+            path, _, when = val.partition(' '); self.fixtures.append((key, path, when))
         elif key == 'check-size':
-            path, _, n = val.partition(' '); checks.append((key, path, int(n)))
+            path, _, n = val.partition(' '); self.checks.append((key, path, int(n)))
         elif key == 'check-file-as':
             path, _, name = val.partition(' ')
-            checks.append(('check-file', path, open(os.path.join(os.path.dirname(a.source), name), 'rb').read()))
+            self.checks.append(('check-file', path, open(self.here(name), 'rb').read()))
         elif key in ('dir', 'no-file'):
-            (fixtures if key == 'dir' else checks).append((key, val, None))
+            (self.fixtures if key == 'dir' else self.checks).append((key, val, None))
         elif key == 'symlink':
-            path, _, target = val.partition(' '); fixtures.append((key, path, target))
+            path, _, target = val.partition(' '); self.fixtures.append((key, path, target))
         elif key == 'assemble':
-            path, _, name = val.partition(' ')
-            fixtures.append((key, path, os.path.join(os.path.dirname(a.source), name)))
+            path, _, name = val.partition(' '); self.fixtures.append((key, path, self.here(name)))
         elif key == 'patch':
-            off, *hexes = val.split(); patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
+            off, *hexes = val.split(); self.patches.append((int(off, 0), bytes(int(h, 16) for h in hexes)))
+
+class Outcome:
+    """What the runs of a test gave: each run's result, and what the file
+    checks and the screen files found."""
+    def __init__(self, results, file_problems, screen_ok):
+        self.results, self.file_problems, self.screen_ok = results, file_problems, screen_ok
+
+def stdout_of(r): return decode(r.stdout)
+def stderr_of(r): return r.stderr.decode('latin-1')
+
+def run(t, qelasm, qelrun, extra_env=None):
+    """Runs the test in a fresh directory; None if it did not assemble or
+    timed out (after saying so).  With extra_env (the allocation sweep) the
+    screen files are not compared."""
     with tempfile.TemporaryDirectory() as run_dir, tempfile.TemporaryDirectory() as state_dir:
         places = lambda text: text.replace('{dir}', run_dir).replace('{state}', state_dir)
         here = lambda path: os.path.join(run_dir, places(path))
-        for key, path, data in fixtures:
+        for key, path, data in t.fixtures:
             os.makedirs(os.path.dirname(here(path)), exist_ok=True)
             if key == 'file': open(here(path), 'wb').write(data)
             elif key == 'dir': os.makedirs(here(path), exist_ok=True)
             elif key == 'symlink': os.symlink(places(data), here(path))
             elif key == 'assemble':
-                r = subprocess.run([a.qelasm, data, '-o', here(path)], capture_output=True, text=True)
+                r = subprocess.run([qelasm, data, '-o', here(path)], capture_output=True, text=True)
                 if r.returncode != 0:
-                    print('assembly of %s failed:\n%s' % (data, r.stderr)); return 1
-        for key, path, when in fixtures:
+                    print('assembly of %s failed:\n%s' % (data, r.stderr)); return None
+        for key, path, when in t.fixtures:
             if key == 'mtime':
-                t = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (t, t))
-        env = {k: places(v) for k, v in env.items()}
-        target = os.path.join(run_dir, output)
+                w = time.mktime(time.strptime(when, '%Y-%m-%d %H:%M:%S')); os.utime(here(path), (w, w))
+        env = {k: places(v) for k, v in t.env.items()}
+        target = os.path.join(run_dir, t.output)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        listing_args = [] if listing is None else ['-l', here(listing) if listing else os.path.splitext(target)[0] + '.LST']
-        r = subprocess.run([a.qelasm, a.source, '-o', target] + listing_args, capture_output=True, text=True)
+        listing_args = [] if t.listing is None else ['-l', here(t.listing) if t.listing else os.path.splitext(target)[0] + '.LST']
+        r = subprocess.run([qelasm, t.source, '-o', target] + listing_args, capture_output=True, text=True)
         if r.returncode != 0:
-            print('assembly failed:\n' + r.stderr); return 1
+            print('assembly failed:\n' + r.stderr); return None
         data = bytearray(open(target, 'rb').read())
-        if same_bytes:
+        if t.same_bytes:
             twin = os.path.join(run_dir, 'twin.QEL')
-            r = subprocess.run([a.qelasm, same_bytes, '-o', twin], capture_output=True, text=True)
+            r = subprocess.run([qelasm, t.same_bytes, '-o', twin], capture_output=True, text=True)
             if r.returncode != 0 or open(twin, 'rb').read() != data:
-                print('not the same program file as %s\n%s' % (same_bytes, r.stderr)); return 1
+                print('not the same program file as %s\n%s' % (t.same_bytes, r.stderr)); return None
             os.remove(twin)
-        for off, b in patches: data[off:off + len(b)] = b
-        if truncate is not None: data = data[:truncate]
+        for off, b in t.patches: data[off:off + len(b)] = b
+        if t.truncate is not None: data = data[:t.truncate]
         open(target, 'wb').write(data)
         run_env = dict(os.environ, QEL_DISPLAY='none', QEL_STATE_DIR=state_dir)
         run_env.update(env)
-        if screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
-        if screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
-        argv = [a.qelrun] + ([] if no_program else [command or output] + args)
+        run_env.update(extra_env or {})
+        if t.screen_file: run_env['QEL_SCREEN_TEXT'] = os.path.join(run_dir, 'screen.txt')
+        if t.screenshot_file: run_env['QEL_SCREENSHOT'] = os.path.join(run_dir, 'screen.png')
+        argv = [qelrun] + ([] if t.no_program else [t.command or t.output] + t.args)
         wall_before, monotonic_before = time.time(), time.monotonic()
         results = []
-        for _ in runs:
+        for _ in t.runs:
             try:
-                if break_signals:
-                    results.append(run_with_breaks(argv, run_dir, run_env, ''.join(stdin).encode()))
+                if t.break_signals or t.signals or t.stdin_open or t.pipe_head is not None:
+                    results.append(run_with_signals(t, argv, run_dir, run_env))
                 else:
-                    results.append(subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(stdin).encode(),
-                                                  preexec_fn=forbid_child_processes if no_child_processes else None,
+                    results.append(subprocess.run(argv, cwd=run_dir, env=run_env, input=''.join(t.stdin).encode(),
+                                                  preexec_fn=forbid_child_processes if t.no_child_processes else None,
                                                   capture_output=True, timeout=60))
             except subprocess.TimeoutExpired:
-                print('timed out'); return 1
+                print('timed out'); return None
         file_problems = []
-        if host_clock_kept and abs((time.time() - wall_before) - (time.monotonic() - monotonic_before)) > 2:
+        if t.host_clock_kept and abs((time.time() - wall_before) - (time.monotonic() - monotonic_before)) > 2:
             file_problems.append("the host's clock moved")
-        for key, path, data in checks:
+        for key, path, data in t.checks:
             if key == 'no-file':
                 if os.path.lexists(here(path)): file_problems.append('%s exists' % path)
             elif not os.path.isfile(here(path)):
                 file_problems.append('%s is missing' % path)
+            elif key == 'check-count':
+                problem = count_problem(open(here(path), 'rb').read(), None if t.pipe_head is not None else results[-1].stdout)
+                if problem: file_problems.append('%s %s' % (path, problem))
             elif key == 'check-size':
                 if os.path.getsize(here(path)) != data:
                     file_problems.append('%s has %d bytes, expected %d' % (path, os.path.getsize(here(path)), data))
             elif open(here(path), 'rb').read() != data:
                 file_problems.append('%s holds %r, expected %r' % (path, open(here(path), 'rb').read(), data))
-        screen_ok = compare_screen_files(run_dir, screen_file, screenshot_file)
+        screen_ok = compare_screen_files(run_dir, t.screen_file, t.screenshot_file) if extra_env is None else True
+        return Outcome(results, file_problems, screen_ok)
+
+def run_as_expected(t, n, r):
+    """The run's output and exit code are those the test expects of run n."""
+    expect, exit_code, _ = t.runs[n]
+    return r.returncode == exit_code[0] and (t.any_output or output_matches(stdout_of(r), expect))
+
+def check(t, o):
+    """Compares the runs with what the test expects; True if they pass."""
     ok = True
-    for problem in file_problems:
+    for problem in o.file_problems:
         print(problem); ok = False
-    for n, (r, (expect, exit_code, stderr_parts)) in enumerate(zip(results, runs)):
-        which = '' if len(runs) == 1 else 'run %d: ' % (n + 1)
-        out = decode(r.stdout)
-        err = r.stderr.decode('latin-1')
+    for n, (r, (expect, exit_code, stderr_parts)) in enumerate(zip(o.results, t.runs)):
+        which = '' if len(t.runs) == 1 else 'run %d: ' % (n + 1)
+        out, err = stdout_of(r), stderr_of(r)
         run_ok = True
-        if not any_output and not output_matches(out, expect):
+        if not t.any_output and not output_matches(out, expect):
             want = ''.join(e if isinstance(e, str) else '/%s/\n' % e.pattern for e in expect)
             print('%sstandard output differs\n--- expected\n%r\n--- got\n%r' % (which, want, out)); run_ok = False
         if r.returncode != exit_code[0]:
@@ -265,7 +326,77 @@ def main():
         if not run_ok and err:
             print('--- standard error\n' + err)
         ok = ok and run_ok
-    return 0 if ok and screen_ok else 1
+    return ok and o.screen_ok
+
+SANITIZER_REPORTS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'ERROR: UndefinedBehavior')
+REFUSED = 'QEL_FAIL_ALLOC refuses this allocation'
+
+def sweep(t, qelasm, qelrun):
+    """Runs the test again with the 1st, 2nd, 3rd, ... allocation from DOS
+    refused, until a run never comes to the refused one.  Each run must end
+    cleanly: with "Out of memory" (exit code 248) or an ending the test names
+    (sweep-ending), as the normal run does (a refusal the run time works
+    around), or, when the program arms an error trap, however the trap goes
+    on; never with a crash, a hang or a sanitizer report.  The last run is
+    the normal one and must pass."""
+    traps = 'OP_SET_HANDLER_ERROR' in t.text
+    if t.end_by_signals: expect_end_by(t, t.end_by_signals[0])
+    if 'QEL_FAIL_ALLOC' in t.env:  # a test of one refusal of its own
+        o = run(t, qelasm, qelrun)
+        return o is not None and check(t, o)
+    for n in range(1, 10000):
+        if t.sweep_first is not None and n > t.sweep_first:
+            o = run(t, qelasm, qelrun)
+            return o is not None and check(t, o)
+        o = run(t, qelasm, qelrun, {'QEL_FAIL_ALLOC': str(n)})
+        if o is None:
+            print('allocation %d refused: no clean end' % n); return False
+        refused = False
+        for k, r in enumerate(o.results):
+            err = stderr_of(r)
+            problem = next((s for s in SANITIZER_REPORTS if s in err), None)
+            if problem or (r.returncode < 0 and not run_as_expected(t, k, r)):
+                print('allocation %d refused: %s\n--- standard error\n%s' % (n, problem or 'signal %d' % -r.returncode, err))
+                return False
+            if REFUSED not in err: continue
+            refused = True
+            out = stdout_of(r)
+            ending = any(r.returncode == code and (out.endswith(text) if text is not None else not out)
+                         for code, text in t.sweep_endings)
+            if not (run_as_expected(t, k, r) or ending or traps):
+                print('allocation %d refused: exit code %d, standard output ends %r\n--- standard error\n%s'
+                      % (n, r.returncode, out[-80:], err))
+                return False
+        if not refused:
+            return check(t, o)
+    return False
+
+def expect_end_by(t, name):
+    """The test as a run that the signal NAME ends."""
+    t.signals = [(0.5, name)]
+    t.runs = [(t.runs[0][0], [128 + getattr(signal, 'SIG' + name)], ['ended by SIG' + name])]
+
+def end_by_signal(t, name, qelasm, qelrun):
+    expect_end_by(t, name)
+    o = run(t, qelasm, qelrun)
+    if o and check(t, o): return True
+    print('(ended by SIG%s)' % name)
+    return False
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--qelasm', required=True)
+    ap.add_argument('--qelrun', required=True)
+    ap.add_argument('--alloc-sweep', action='store_true', help='refuse each allocation in turn (see sweep)')
+    ap.add_argument('source')
+    a = ap.parse_args()
+    t = Test(a.source)
+    if a.alloc_sweep:
+        return 0 if sweep(t, a.qelasm, a.qelrun) else 1
+    if t.end_by_signals:
+        return 0 if all(end_by_signal(t, name, a.qelasm, a.qelrun) for name in t.end_by_signals) else 1
+    o = run(t, a.qelasm, a.qelrun)
+    return 0 if o and check(t, o) else 1
 
 def output_matches(out, expect):
     """Texts compare as they are; a pattern matches a whole line."""
@@ -310,20 +441,52 @@ def compare_screen_files(run_dir, screen_file, screenshot_file):
                     ok = False
     return ok
 
-def run_with_breaks(argv, cwd, env, stdin):
-    """Runs the program, pressing Ctrl-Break (SIGINT) again and again."""
+def run_with_signals(t, argv, cwd, env):
+    """Runs the program, sending it signals: SIGINT (Ctrl-Break) again and
+    again for break-signals, or the signals of `signal:` lines at their
+    times; standard input stays open while it runs for stdin-open, and
+    standard output is closed after pipe-head bytes."""
+    schedule = sorted((after, getattr(signal, 'SIG' + name)) for after, name in t.signals)
+    if t.break_signals:
+        schedule = [(0.3 + 0.1 * i, signal.SIGINT) for i in range(600)]
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as inp:
-        inp.write(stdin); inp.seek(0)
-        p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=inp, stdout=out, stderr=err)
-        time.sleep(0.3)
-        deadline = time.time() + 60
+        inp.write(''.join(t.stdin).encode()); inp.seek(0)
+        p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE if t.stdin_open else inp,
+                             stdout=subprocess.PIPE if t.pipe_head is not None else out, stderr=err)
+        if t.stdin_open:
+            p.stdin.write(''.join(t.stdin).encode()); p.stdin.flush()
+        head = b''
+        if t.pipe_head is not None:
+            while len(head) < t.pipe_head:
+                chunk = p.stdout.read1(t.pipe_head - len(head)) if hasattr(p.stdout, 'read1') else p.stdout.read(1)
+                if not chunk: break
+                head += chunk
+            p.stdout.close()
+        start = time.time()
         while p.poll() is None:
-            if time.time() > deadline:
+            now = time.time() - start
+            if now > 60:
                 p.kill(); p.wait(); raise subprocess.TimeoutExpired(argv, 60)
-            p.send_signal(signal.SIGINT)
-            time.sleep(0.1)
+            while schedule and schedule[0][0] <= now:
+                p.send_signal(schedule.pop(0)[1])
+            time.sleep(0.02)
+        if t.stdin_open: p.stdin.close()
         out.seek(0); err.seek(0)
-        return subprocess.CompletedProcess(argv, p.returncode, out.read(), err.read())
+        return subprocess.CompletedProcess(argv, p.returncode, head if t.pipe_head is not None else out.read(), err.read())
+
+def count_problem(data, stdout):
+    """What is wrong with a file that should hold the lines 1 ... N, N the
+    last line of the program's standard output (unless that was cut short,
+    stdout None); None if nothing."""
+    lines = data.split(b'\r\n')
+    if lines[-1] != b'': return 'ends inside a line: %r' % data[-20:]
+    numbers = lines[:-1]
+    if numbers != [str(i).encode() for i in range(1, len(numbers) + 1)]: return 'does not count 1 ... N'
+    if stdout is None: return None if numbers else 'is empty'
+    shown = decode(stdout).split()
+    if not numbers or not shown or shown[-1].encode() != numbers[-1]:
+        return 'ends at %s, standard output at %s' % (numbers[-1:] or None, shown[-1:] or None)
+    return None
 
 if __name__ == '__main__':
     sys.exit(main())

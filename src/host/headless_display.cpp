@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "host/display.h"
 #include "host/stdin_keys.h"
 

@@ -34,13 +34,15 @@ uint64_t now_ns() {
   return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-// The display's turn: at most 100 times a second.
+// The display's turn: at most 100 times a second, and the period counts
+// from the end of the last turn, so a display slower to draw than the
+// period (a software renderer on a loaded machine) still leaves the
+// program its time between turns.
 void display_turn() {
-  uint64_t now = now_ns();
-  if (now - last_host_turn_ns < uint64_t(kPollPeriodNs)) return;
-  last_host_turn_ns = now;
+  if (now_ns() - last_host_turn_ns < uint64_t(kPollPeriodNs)) return;
   display().refresh();
   display().pump(0);
+  last_host_turn_ns = now_ns();
 }
 
 // Between slices of machine code: the host's turn as at a statement
@@ -48,6 +50,7 @@ void display_turn() {
 // (The fuzzing build counts a slice against its budget of instructions.)
 void machine_code_turn(bool interrupts_enabled) {
   charge_budget(20000);  // a slice is far more than an instruction
+  end_run_if_stopped();  // even code that keeps interrupts off can be stopped
   if (interrupts_enabled && (pending_events & EV_HOST)) host_poll();
 }
 
@@ -76,6 +79,7 @@ void host_events_start() {
 }
 
 void host_poll() {
+  end_run_if_stopped();
   deliver_host_signals();
   host_check_close();  // at once: a close during a child program stops its parent too
   if (clock_counts_statements()) {
@@ -94,9 +98,12 @@ void host_poll() {
 }
 
 void host_idle(int max_ms) {
+  end_run_if_stopped();
   display().refresh();
   display().pump(max_ms < 0 ? 0 : max_ms);
+  deliver_host_signals();
   host_check_close();
+  end_run_if_stopped();
 }
 
 void host_clock_ticks() {
@@ -119,6 +126,7 @@ void host_time_slice() {
 }
 
 void wait_next_tick(bool stop_on_break) {
+  end_run_if_stopped();
   if (clock_is_virtual()) {
     clock_advance(1);
   } else {

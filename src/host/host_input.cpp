@@ -9,10 +9,12 @@
 #include "host/display.h"
 #include "host/host_clock.h"
 #include "host/host_events.h"
+#include "host/host_signals.h"
 #include "host/input_script.h"
 #include "host/key_codes.h"
 #include "host/screen_files.h"
 #include "machine/errors.h"
+#include "machine/events.h"
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
 #include "pc/interrupts.h"
@@ -112,6 +114,8 @@ class HostKeys final : public KeySource {
 
  private:
   bool take(uint16_t* key) {
+    end_run_if_stopped();
+    deliver_host_signals();
     host_check_close();
     input_script_step();
     if (queue.empty()) return false;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "host/key_codes.h"
 
 namespace qel {

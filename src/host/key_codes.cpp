@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 
 namespace qel {
 
@@ -130,8 +130,7 @@ uint16_t key_for_char(uint8_t c) {
 int unicode_to_cp437(uint32_t code_point) {
   if (code_point >= 32 && code_point < 127) return int(code_point);
   if (code_point < 32) return int(code_point);  // control characters stay controls
-  for (int c = 128; c < 256; c++)
-    if (cp437_to_unicode(uint8_t(c)) == code_point) return c;
+  if (int c = cp437_upper_half(code_point); c >= 0) return c;
   for (int c = 1; c < 32; c++)
     if (cp437_to_unicode(uint8_t(c)) == code_point) return c;
   if (code_point == 0x2302) return 0x7F;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/cp437.h"
 #include "host/png_library.h"
+#include "pc/cp437.h"
 #include "pc/video_output.h"
 
 namespace qel {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "host/display.h"
 #include "host/stdin_keys.h"
 #include "pc/memory.h"
@@ -62,6 +62,9 @@ void restore_terminal() {
   if (terminal.saved) tcsetattr(0, TCSAFLUSH, &terminal.original);
 }
 
+// Termination, hangup, quit and a closed pipe then go on to the handler
+// before this one (host/host_signals.h), which ends the run through its
+// normal exit; the signals of a crash end the process.
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGPIPE};
 struct sigaction previous_actions[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 

@@ -22,7 +22,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/cp437.h"
+#include "pc/cp437.h"
 #include "host/host_input.h"
 #include "host/key_codes.h"
 #include "host/screen_files.h"

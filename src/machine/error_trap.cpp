@@ -19,12 +19,9 @@
 
 namespace qel {
 
-namespace {
-}
-
 bool take_error_trap(const RunError& e) {
   FarPtr trap = errors.handler[kSlotErrorTrap];
-  if (!e.trappable || e.code == kErrStopped || far_seg(trap) == 0) return false;
+  if (!e.trappable || is_stop(e.code) || far_seg(trap) == 0) return false;
   errors.unwound = M.csp != M.statement_csp;
   discard_records_down_to(M.statement_csp);
   M.sp = uint16_t(machine_stack_top() - 2);

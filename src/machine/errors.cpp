@@ -122,7 +122,7 @@ void raise(int code) {
     release_all_temporaries();
   }
   errors.last_error = c;
-  if (c != int8_t(kErrStopped)) {
+  if (!is_stop(c)) {
     errors.position_seg = M.code_seg;
     errors.position_off = M.current_statement;
   }

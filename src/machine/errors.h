@@ -119,6 +119,10 @@ constexpr int kSlotBreak = 4;
 constexpr int kSlotErrorTrap = 5;
 constexpr int kSlotStatementHook = 6;
 
+// A break that ends the program: code 128, -128 as the signed byte errors
+// carry.  It is never trapped.
+inline bool is_stop(int code) { return int8_t(code) == int8_t(kErrStopped); }
+
 // Raises run-time error `code` (its low byte is the signed code).
 [[noreturn]] void raise(int code);
 // Errors 2 and 1 as plain routines, for hot handlers to raise out of line

@@ -1,5 +1,7 @@
 #include "machine/events.h"
 
+#include <cstdio>
+
 #include "machine/break_question.h"
 #include "machine/control_stack.h"
 #include "machine/dispatch.h"
@@ -12,6 +14,23 @@
 namespace qel {
 
 void request_break() { pending_events = uint8_t(pending_events | EV_BREAK); }
+
+volatile sig_atomic_t stop_signal, stop_taken;
+
+void request_stop(int signal) {
+  if (!stop_signal) stop_signal = signal;
+  pending_events = uint8_t(pending_events | EV_HOST);
+}
+
+void end_stopped_run() {
+  int signal = stop_signal;
+  stop_taken = 1;
+  flush_host_output();
+  const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : signal == SIGQUIT ? "SIGQUIT"
+                     : signal == SIGPIPE ? "SIGPIPE" : signal == SIGINT ? "a second SIGINT" : "a signal";
+  std::fprintf(stderr, "qelrun: ended by %s\n", name);
+  exit_runtime(128 + signal);
+}
 
 namespace {
 bool event_procedure_active;
@@ -49,6 +68,7 @@ void handle_break() {
 }  // namespace
 
 void process_events() {
+  end_run_if_stopped();
   if ((pending_events & EV_HOST) && host_hooks.poll) host_hooks.poll();
   if (pending_events & EV_TRACE) write_statement_trace();
   if (pending_events & EV_BREAK) {

@@ -14,12 +14,24 @@ void (*end_of_input)();
 
 constexpr uint16_t kZeroFlag = 0x40;
 
-uint16_t head() { return peek16(kBiosDataSeg, kBdaKeyHead); }
-uint16_t tail() { return peek16(kBiosDataSeg, kBdaKeyTail); }
-uint16_t advance(uint16_t p) {
-  p = uint16_t(p + 2);
-  return p >= peek16(kBiosDataSeg, kBdaKeyBufEnd) ? peek16(kBiosDataSeg, kBdaKeyBufStart) : p;
+// The key buffer's bounds and pointers are words a program can overwrite.
+// Read as the BIOS's own arithmetic effectively takes them: bounds that make
+// no ring are the standard ones, and a pointer outside the ring is taken
+// modulo its size, so the buffer always empties after at most its size.
+struct Ring {
+  uint16_t start, end;
+  uint16_t at(uint16_t p) const { return uint16_t(start + (uint16_t(p - start) % (end - start) & ~1u)); }
+  uint16_t after(uint16_t p) const { return at(p) + 2 >= end ? start : uint16_t(at(p) + 2); }
+};
+
+Ring ring() {
+  uint16_t start = peek16(kBiosDataSeg, kBdaKeyBufStart), end = peek16(kBiosDataSeg, kBdaKeyBufEnd);
+  if (start & 1 || end <= start || end - start < 4) return Ring{kBdaKeyBuffer, kBdaKeyBufferEnd};
+  return Ring{start, uint16_t(end & ~1u)};
 }
+
+uint16_t head() { return ring().at(peek16(kBiosDataSeg, kBdaKeyHead)); }
+uint16_t tail() { return ring().at(peek16(kBiosDataSeg, kBdaKeyTail)); }
 bool buffer_empty() { return head() == tail(); }
 
 // The source hands over a key only when the buffer is empty and the program
@@ -41,7 +53,7 @@ void int16(Regs& r) {
         return;
       }
       r.ax = peek16(kBiosDataSeg, head());
-      poke16(kBiosDataSeg, kBdaKeyHead, advance(head()));
+      poke16(kBiosDataSeg, kBdaKeyHead, ring().after(head()));
       break;
     case 0x01:
     case 0x11:  // is a key there?
@@ -70,7 +82,7 @@ void set_end_of_input_handler(void (*handler)()) { end_of_input = handler; }
 bool keyboard_input_over() { return buffer_empty() && source && source->input_over(); }
 
 bool keyboard_push(uint16_t key) {
-  uint16_t next = advance(tail());
+  uint16_t next = ring().after(tail());
   if (next == head()) return false;
   poke16(kBiosDataSeg, tail(), key);
   poke16(kBiosDataSeg, kBdaKeyTail, next);

@@ -205,6 +205,14 @@ const char* fault_name(int n) {
   }
 }
 
+// Processor fault n at the instruction CS:IP points at, which the handler
+// returns to.  The stand-in's own vector ends the program.
+void deliver_fault(x86emu_t* emu, uint8_t n) {
+  FarPtr vector = get_vector(n);
+  if (stub_at(vector) >= 0) fault(fault_name(n), here(emu));
+  enter_handler(emu, vector);
+}
+
 // INT n, INT3, INTO and the processor's faults, delivered through the
 // vector table.  A fault restarts at the faulting instruction, as on the
 // 286 and later; real mode pushes no error code.
@@ -213,8 +221,7 @@ int on_interrupt(x86emu_t* emu, uint8_t n, unsigned type) {
     FarPtr vector = get_vector(n);
     if (type & (INTR_TYPE_FAULT | INTR_MODE_RESTART)) {  // a divide error comes as "soft" but restarts
       jump(emu, far_ptr(emu->x86.saved_cs, uint16_t(emu->x86.saved_eip)));
-      if (stub_at(vector) >= 0) fault(fault_name(n), here(emu));
-      enter_handler(emu, vector);
+      deliver_fault(emu, n);
     } else if (stub_at(vector) >= 0) {
       serve_for_code(emu, vector);
     } else {
@@ -231,9 +238,32 @@ int on_interrupt(x86emu_t* emu, uint8_t n, unsigned type) {
 bool in_stub_area(uint32_t lin) {
   return lin - linear(kBiosSeg, kServiceStubOffset) <= sentinel_linear() - linear(kBiosSeg, kServiceStubOffset);
 }
+// The instructions the library would carry out with a host division that
+// traps the host process: AAM 0, and IDIV of the one dividend whose
+// quotient never fits (DX:AX 8000 0000h, EDX:EAX 8000 0000 0000 0000h,
+// whatever the divisor).  On the PC each is a divide error.
+bool divides_on_host_badly(const x86emu_t* emu) {
+  uint16_t cs = emu->x86.R_CS, ip = emu->x86.R_IP;
+  bool wide = false;  // an operand-size prefix: 32-bit operands
+  for (int n = 0; n < 15; n++, ip++) {
+    switch (peek8(cs, ip)) {
+      case 0x66: wide = true; continue;
+      case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65: case 0x67: case 0xF0: case 0xF2: case 0xF3:
+        continue;
+      case 0xD4: return peek8(cs, uint16_t(ip + 1)) == 0;
+      case 0xF7:
+        if ((peek8(cs, uint16_t(ip + 1)) >> 3 & 7) != 7) return false;
+        return wide ? emu->x86.R_EDX == 0x80000000u && emu->x86.R_EAX == 0
+                    : emu->x86.R_DX == 0x8000 && emu->x86.R_AX == 0;
+      default: return false;
+    }
+  }
+  return false;
+}
+
 int on_code(x86emu_t* emu) {
   uint32_t lin = emu->x86.R_CS_BASE + emu->x86.R_IP;
-  return in_stub_area(lin) || is_placed_stub(lin);
+  return in_stub_area(lin) || is_placed_stub(lin) || divides_on_host_badly(emu);
 }
 
 x86emu_t* make_emulator() {
@@ -271,15 +301,22 @@ class Nested {
   x86emu_t* emu_;
 };
 
-// Runs until CS:IP reaches the return sentinel, in slices.
+// Runs until CS:IP reaches the return sentinel, in slices.  A slice goes
+// on across the stubs the code reaches, so that code calling services
+// again and again still comes to the host's turn.
 void run(x86emu_t* emu) {
   Level& level = levels[nesting - 1];
+  emu->max_instr = emu->x86.R_TSC + slice_instructions;
   for (;;) {
-    emu->max_instr = emu->x86.R_TSC + slice_instructions;
     library->x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
     if (level.error) std::rethrow_exception(std::exchange(level.error, nullptr));
     FarPtr at = here(emu);
     if (linear(at) == sentinel_linear()) return;
+    if (divides_on_host_badly(emu)) {  // stopped before it: the divide error is delivered here
+      emu->x86.R_TSC++;              // and counts, so that a handler that returns to it ends its slice
+      deliver_fault(emu, 0);
+      continue;
+    }
     if (in_stub_area(linear(at)) && stub_at(at) < 0) fault("jump into the BIOS", at);
     if (stub_at(at) >= 0) {  // reached by a far call or jump: served, then IRET
       serve_for_code(emu, at);
@@ -295,6 +332,7 @@ void run(x86emu_t* emu) {
       if (!interrupts) fault("HLT with interrupts off", here(emu));
     }
     if (cpu_host_turn) cpu_host_turn(interrupts);
+    emu->max_instr = emu->x86.R_TSC + slice_instructions;
   }
 }
 

@@ -36,6 +36,24 @@ void fn_set_time(Regs& r) {
 
 }  // namespace
 
+void read_clock_record(uint8_t record[kClockRecordSize]) {
+  DosClock c = dos_clock_now();
+  int64_t days = days_from_date(c.year, c.month, c.day) - days_from_date(1980, 1, 1);
+  record[0] = uint8_t(days);
+  record[1] = uint8_t(days >> 8);
+  record[2] = uint8_t(c.minute);
+  record[3] = uint8_t(c.hour);
+  record[4] = uint8_t(c.hundredths);
+  record[5] = uint8_t(c.second);
+}
+
+void write_clock_record(const uint8_t record[kClockRecordSize]) {
+  int year, month, day;
+  date_from_days(days_from_date(1980, 1, 1) + (record[0] | record[1] << 8), &year, &month, &day);
+  if (pc_clock_set_date(year, month, day)) pc_clock_set_time(record[3], record[2], record[5], record[4]);
+  bios_clock_was_set();
+}
+
 void dos_clock_init() {
   set_dos_function(0x2A, fn_get_date);
   set_dos_function(0x2B, fn_set_date);

@@ -5,10 +5,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <vector>
 
+#include "pc/dos_devices.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_files.h"
 #include "pc/dos_names.h"
@@ -44,9 +46,10 @@ void fn_mkdir(Regs& r) {
   if (path.name.empty()) return dos_fail(r, kDosAccessDenied);
   if (!dos_normalise(path.name, &norm)) return dos_fail(r, kDosPathNotFound);
   DirEntry e;
-  if (find_entry(path, path.name, &e) || norm == "NUL" || norm.rfind("NUL.", 0) == 0)
-    return dos_fail(r, kDosAccessDenied);
-  if (::mkdir(join_host(path.host_dir, norm).c_str(), 0777) != 0) return dos_fail(r, dos_error_for(errno));
+  if (find_entry(path, path.name, &e) || is_device_name(norm)) return dos_fail(r, kDosAccessDenied);
+  directory_changed(path.host_dir);
+  if (::mkdir(join_host(path.host_dir, host_name_for(norm)).c_str(), 0777) != 0)
+    return dos_fail(r, dos_error_for(errno));
   r.set_carry(false);
 }
 
@@ -58,6 +61,7 @@ void fn_rmdir(Regs& r) {
   if (uint16_t err = resolve_directory(name, &path)) return dos_fail(r, err);
   if (path.dirs.empty()) return dos_fail(r, kDosAccessDenied);
   if (path.dirs == drive_cwd(path.drive)) return dos_fail(r, kDosCurrentDirectory);
+  directory_changed(host_dir_of(path.drive, {path.dirs.begin(), path.dirs.end() - 1}));
   if (::rmdir(path.host_dir.c_str()) != 0) {
     return dos_fail(r, errno == ENOENT ? uint16_t(kDosPathNotFound) : dos_error_for(errno));
   }
@@ -185,48 +189,61 @@ bool attr_matches(uint8_t entry, uint8_t search) {
   return (entry & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~search) == 0;
 }
 
-// DOS-name order with "." and ".." first; `after` empty starts at the first.
-bool later(const std::string& name, const std::string& after) {
-  if (after.empty()) return true;
-  bool dn = name[0] == '.', da = after[0] == '.';
-  if (dn != da) return da;
-  return name > after;
+void fill_record(FarPtr record, int drive, uint16_t dir_number, const FcbName& pattern, uint8_t attr,
+                 const Found& f) {
+  uint16_t seg = far_seg(record), off = far_off(record);
+  poke8(seg, off, kSearchMark);
+  poke8(seg, uint16_t(off + kFindDrive), uint8_t(drive + 1));
+  write_block(seg, uint16_t(off + kFindPattern), pattern.data(), pattern.size());
+  poke8(seg, uint16_t(off + kFindAttr), attr);
+  poke16(seg, uint16_t(off + kFindDir), dir_number);
+  poke8(seg, uint16_t(off + kFindAttribute), f.attr);
+  poke16(seg, uint16_t(off + kFindTime), f.time);
+  poke16(seg, uint16_t(off + kFindDate), f.date);
+  poke32(seg, uint16_t(off + kFindSize), f.size);
+  char name[13] = {};
+  f.dos.copy(name, 12);
+  write_block(seg, uint16_t(off + kFindName), name, sizeof name);
 }
 
-// Finds the first matching entry after `after` and fills the record.
+// Finds the first matching entry after `after` (DOS-name order, "." and
+// ".." first; empty: from the first) and fills the record.
 uint16_t search(FarPtr record, int drive, const std::vector<std::string>& dirs, const FcbName& pattern,
                 uint8_t attr, const std::string& after) {
   if (attr == kAttrVolume) return kDosNoMoreFiles;  // the stand-in drives have no labels
   std::string host_dir = host_dir_of(drive, dirs);
-  std::vector<DirEntry> entries;
-  if (!dirs.empty()) {
-    std::vector<std::string> parent(dirs.begin(), dirs.end() - 1);
-    entries.push_back({"", "."});
-    entries.push_back({"", ".."});
-    entries[0].host = host_dir;
-    entries[1].host = host_dir_of(drive, parent);
-  }
-  for (auto& e : list_directory(drive, host_dir)) entries.push_back({join_host(host_dir, e.host), e.dos});
-  for (const auto& e : entries) {
+  auto take = [&](const std::string& host, const std::string& dos) {
     Found f;
-    if (!later(e.dos, after) || !fcb_match(pattern, fcb_of(e.dos))) continue;
-    if (!entry_info(e.host, e.dos, &f) || !attr_matches(f.attr, attr)) continue;
-    uint16_t seg = far_seg(record), off = far_off(record);
-    poke8(seg, off, kSearchMark);
-    poke8(seg, uint16_t(off + kFindDrive), uint8_t(drive + 1));
-    write_block(seg, uint16_t(off + kFindPattern), pattern.data(), pattern.size());
-    poke8(seg, uint16_t(off + kFindAttr), attr);
-    poke16(seg, uint16_t(off + kFindDir), search_dir_number(drive, dirs));
-    poke8(seg, uint16_t(off + kFindAttribute), f.attr);
-    poke16(seg, uint16_t(off + kFindTime), f.time);
-    poke16(seg, uint16_t(off + kFindDate), f.date);
-    poke32(seg, uint16_t(off + kFindSize), f.size);
-    char name[13] = {};
-    f.dos.copy(name, 12);
-    write_block(seg, uint16_t(off + kFindName), name, sizeof name);
-    return 0;
+    if (!fcb_match(pattern, fcb_of(dos)) || !entry_info(host, dos, &f) || !attr_matches(f.attr, attr)) return false;
+    fill_record(record, drive, search_dir_number(drive, dirs), pattern, attr, f);
+    return true;
+  };
+  if (!dirs.empty()) {
+    if (after.empty() && take(host_dir, ".")) return 0;
+    if ((after.empty() || after == ".") && take(host_dir_of(drive, {dirs.begin(), dirs.end() - 1}), "..")) return 0;
+  }
+  const std::vector<DirEntry>& entries = list_directory(drive, host_dir);
+  auto from = after.empty() || after[0] == '.'
+                  ? entries.begin()
+                  : std::upper_bound(entries.begin(), entries.end(), after,
+                                     [](const std::string& a, const DirEntry& e) { return dos_before(a, e.dos); });
+  for (auto it = from; it != entries.end(); ++it) {
+    const DirEntry& e = *it;
+    if (take(join_host(host_dir, e.host), e.dos)) return 0;
   }
   return kDosNoMoreFiles;
+}
+
+// A search for a device name finds the device, once.
+constexpr uint8_t kAttrDevice = 0x40;
+constexpr uint16_t kNoSearchDir = 0xFFFF;
+
+void find_device(FarPtr record, int drive, uint8_t attr, const std::string& name) {
+  DosClock c = dos_clock_now();
+  Found f{name, kAttrDevice, 0, 0, 0};
+  f.time = uint16_t(c.hour << 11 | c.minute << 5 | c.second / 2);
+  f.date = uint16_t((c.year - 1980) << 9 | c.month << 5 | c.day);
+  fill_record(record, drive, kNoSearchDir, fcb_of(f.dos), attr, f);
 }
 
 // 4Eh: DS:DX the pattern, CX the attribute; the record goes to the DTA.
@@ -237,6 +254,11 @@ void fn_find_first(Regs& r) {
   if (!read_dos_name(r.ds, r.dx, &name)) return dos_fail(r, kDosPathNotFound);
   if (uint16_t err = resolve_parent(name, &path)) return dos_fail(r, err);
   if (path.name.empty()) return dos_fail(r, kDosPathNotFound);
+  if (std::string device; dos_device_named(path.name, &device) != DosDevice::kNone) {
+    find_device(dta, path.drive, uint8_t(r.cx), device);
+    r.set_carry(false);
+    return;
+  }
   if (!fcb_pattern(path.name, &pattern)) return dos_fail(r, kDosFileNotFound);
   uint16_t err = search(dta, path.drive, path.dirs, pattern, uint8_t(r.cx), "");
   if (err) return dos_fail(r, err);

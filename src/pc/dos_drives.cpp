@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <unordered_map>
 
 #include "pc/dos_names.h"
 
@@ -23,6 +25,25 @@ struct Drive {
 
 Drive drives[kDriveCount];
 int current = 2;
+
+// The listings kept, by host directory.  A listing stands while the
+// directory's identity and change times are those it was read under.  Only
+// one read long enough after the last change that a later change must show
+// in the times (file systems keep them coarsely, FAT to two seconds) is
+// also trusted to lack a name: until then a name it holds is taken from
+// it, one it lacks makes it read again.
+struct Listing {
+  int drive = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec mtime{}, ctime{};
+  bool settled = false;
+  std::vector<DirEntry> entries;
+  std::unordered_map<std::string, size_t> by_dos;
+};
+std::unordered_map<std::string, Listing> listings;
+constexpr size_t kMaxListings = 64;
+constexpr time_t kTimeGranularity = 2;  // seconds
 
 bool canonical(const std::string& path, std::string* out) {
   char buf[PATH_MAX];
@@ -61,13 +82,6 @@ void mount(int drive, const char* setting, const std::string& path) {
   }
   drives[drive].mounted = true;
   drives[drive].root = root;
-}
-
-// The names DOS shows sort like its own listings: "." and ".." first.
-bool dos_before(const std::string& a, const std::string& b) {
-  bool da = a[0] == '.', db = b[0] == '.';
-  if (da != db) return da;
-  return a < b;
 }
 
 // A component that is made of dots only: "." and ".." move, more is no name.
@@ -135,6 +149,7 @@ uint16_t resolve(std::string_view path, DosPath* out, bool whole) {
 
 void dos_drives_init() {
   for (auto& d : drives) d = Drive();
+  listings.clear();
   for (int i = 0; i < kDriveCount; i++) {
     char setting[] = "QEL_DRIVE_?";
     setting[10] = char('A' + i);
@@ -151,6 +166,7 @@ void dos_drives_init() {
 }
 
 void hide_host_directory(const std::string& path) {
+  listings.clear();  // what they show changes
   hidden_dir.clear();
   hidden_name.clear();
   if (!canonical(path, &hidden_dir) || hidden_dir == "/") return;
@@ -174,28 +190,84 @@ std::string host_dir_of(int drive, const std::vector<std::string>& dirs) {
   return path;
 }
 
-std::vector<DirEntry> list_directory(int drive, const std::string& host_dir) {
+bool dos_before(const std::string& a, const std::string& b) {
+  bool da = a[0] == '.', db = b[0] == '.';
+  if (da != db) return da;
+  return a < b;
+}
+
+namespace {
+
+// A symbolic link is seen when it leads to something inside its drive.
+bool link_visible(int drive, const std::string& host) {
+  std::string target;
+  return canonical(host, &target) && inside(drives[drive].root, target);
+}
+
+std::vector<DirEntry> read_directory(int drive, const std::string& host_dir) {
   std::vector<std::string> names;
+  std::vector<bool> links;
   if (DIR* d = ::opendir(host_dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
       if (name == "." || name == ".." || hidden(host_dir, name)) continue;
+      bool link = false;
       if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-        std::string host = join_host(host_dir, name), target;
+        std::string host = join_host(host_dir, name);
         struct stat st;
         if (::lstat(host.c_str(), &st) != 0) continue;
-        if (S_ISLNK(st.st_mode) && (!canonical(host, &target) || !inside(drives[drive].root, target))) continue;
+        link = S_ISLNK(st.st_mode);
+        if (link && !link_visible(drive, host)) continue;
       }
       names.push_back(std::move(name));
+      links.push_back(link);
     }
     ::closedir(d);
   }
   std::vector<std::string> dos = dos_names_for(names);
   std::vector<DirEntry> entries(names.size());
-  for (size_t i = 0; i < names.size(); i++) entries[i] = {std::move(names[i]), std::move(dos[i])};
+  for (size_t i = 0; i < names.size(); i++) entries[i] = {std::move(names[i]), std::move(dos[i]), links[i]};
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return dos_before(a.dos, b.dos); });
   return entries;
 }
+
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The listing of a host directory; a kept one that has not settled only
+// when `unsettled_will_do`.
+const Listing& listing(int drive, const std::string& host_dir, bool unsettled_will_do = false) {
+  struct stat st;
+  bool known = ::stat(host_dir.c_str(), &st) == 0;
+  auto it = listings.find(host_dir);
+  if (known && it != listings.end()) {
+    const Listing& l = it->second;
+    if ((l.settled || unsettled_will_do) && l.drive == drive && l.device == st.st_dev && l.inode == st.st_ino &&
+        same_time(l.mtime, st.st_mtim) && same_time(l.ctime, st.st_ctim))
+      return l;
+  }
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (it == listings.end() && listings.size() >= kMaxListings) listings.clear();
+  Listing& l = listings[host_dir];
+  l = Listing();
+  l.drive = drive;
+  if (known) {
+    l.device = st.st_dev, l.inode = st.st_ino, l.mtime = st.st_mtim, l.ctime = st.st_ctim;
+    l.settled = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) > kTimeGranularity;
+  }
+  l.entries = read_directory(drive, host_dir);
+  for (size_t i = 0; i < l.entries.size(); i++) l.by_dos.emplace(l.entries[i].dos, i);
+  return l;
+}
+
+}  // namespace
+
+const std::vector<DirEntry>& list_directory(int drive, const std::string& host_dir) {
+  return listing(drive, host_dir).entries;
+}
+
+void directory_changed(const std::string& host_dir) { listings.erase(host_dir); }
 
 uint16_t resolve_parent(std::string_view path, DosPath* out) { return resolve(path, out, false); }
 uint16_t resolve_directory(std::string_view path, DosPath* out) { return resolve(path, out, true); }
@@ -203,13 +275,17 @@ uint16_t resolve_directory(std::string_view path, DosPath* out) { return resolve
 bool find_entry(const DosPath& dir, std::string_view typed, DirEntry* entry) {
   std::string want;
   if (!dos_normalise(typed, &want)) return false;
-  for (auto& e : list_directory(dir.drive, dir.host_dir)) {
-    if (e.dos == want) {
-      *entry = std::move(e);
-      return true;
-    }
+  const Listing* l = &listing(dir.drive, dir.host_dir, true);
+  auto it = l->by_dos.find(want);
+  if (it == l->by_dos.end() && !l->settled) {
+    l = &listing(dir.drive, dir.host_dir);
+    it = l->by_dos.find(want);
   }
-  return false;
+  if (it == l->by_dos.end()) return false;
+  const DirEntry& e = l->entries[it->second];
+  if (e.link && !link_visible(dir.drive, join_host(dir.host_dir, e.host))) return false;
+  *entry = e;
+  return true;
 }
 
 const std::vector<std::string>& drive_cwd(int drive) { return drives[drive].cwd; }

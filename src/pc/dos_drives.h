@@ -44,14 +44,22 @@ const std::string& drive_root(int drive);
 
 // One entry of a host directory as DOS sees it.
 struct DirEntry {
-  std::string host;  // the host name
-  std::string dos;   // its DOS name
+  std::string host;   // the host name
+  std::string dos;    // its DOS name
+  bool link = false;  // a symbolic link, checked again whenever it is used
 };
 
 // The visible entries of the host directory `host_dir` of `drive`, in
-// DOS-name order.  Hidden from DOS: "." and "..", and symbolic links that
-// lead outside the drive or nowhere.
-std::vector<DirEntry> list_directory(int drive, const std::string& host_dir);
+// DOS-name order ("." and ".." first).  Hidden from DOS: "." and "..", and
+// symbolic links that lead outside the drive or nowhere.  A directory's
+// listing is kept until the directory changes (its change time moves, or
+// the run time changes it and says so with directory_changed); the
+// reference holds until the next call.
+const std::vector<DirEntry>& list_directory(int drive, const std::string& host_dir);
+// The run time made, removed or renamed an entry of a host directory.
+void directory_changed(const std::string& host_dir);
+// DOS-name order.
+bool dos_before(const std::string& a, const std::string& b);
 
 // A DOS path taken apart.
 struct DosPath {

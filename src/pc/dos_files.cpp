@@ -3,6 +3,7 @@
 #include "pc/dos_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,21 +13,20 @@
 #include <ctime>
 #include <vector>
 
-#include "pc/dos_console.h"
+#include "pc/dos_devices.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_names.h"
-#include "pc/printer_ports.h"
-#include "pc/serial_ports.h"
 #include "pc/dos_services.h"
 
 namespace qel {
 
 namespace {
 
-enum class Kind : uint8_t { kFree, kStandard, kNull, kFile };
+enum class Kind : uint8_t { kFree, kStandard, kDevice, kFile };
 
 struct Handle {
   Kind kind = Kind::kFree;
+  DosDevice device = DosDevice::kNone;
   int fd = -1;
   uint8_t access = 0;  // 0 read, 1 write, 2 both
   uint32_t position = 0;
@@ -65,13 +65,6 @@ void release(Handle& h) {
   h = Handle();
 }
 
-// The NUL device is found in every directory, with any extension.
-bool is_null_device(const std::string& name) {
-  std::string norm;
-  if (!dos_normalise(name, &norm)) return false;
-  return norm == "NUL" || norm.rfind("NUL.", 0) == 0;
-}
-
 uint16_t open_host(const std::string& host, int flags, mode_t mode, int* fd) {
   int f = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (f < 0) return dos_error_for(errno);
@@ -85,9 +78,9 @@ uint16_t open_host(const std::string& host, int flags, mode_t mode, int* fd) {
   return 0;
 }
 
-void give_handle(Regs& r, Kind kind, int fd, uint8_t access) {
+void give_handle(Regs& r, Kind kind, int fd, uint8_t access, DosDevice device = DosDevice::kNone) {
   int h = free_handle();
-  handles[h] = Handle{kind, fd, access, 0, false, 0, 0};
+  handles[h] = Handle{kind, device, fd, access, 0, false, 0, 0};
   r.ax = uint16_t(h);
   r.set_carry(false);
 }
@@ -101,7 +94,8 @@ void fn_open(Regs& r) {
   if (!read_dos_name(r.ds, r.dx, &name)) return dos_fail(r, kDosPathNotFound);
   if (uint16_t err = resolve_parent(name, &path)) return dos_fail(r, err);
   if (free_handle() < 0) return dos_fail(r, kDosTooManyFiles);
-  if (is_null_device(path.name)) return give_handle(r, Kind::kNull, -1, access);
+  if (DosDevice d = dos_device_named(path.name); d != DosDevice::kNone)
+    return give_handle(r, Kind::kDevice, -1, access, d);
   DirEntry e;
   if (!find_entry(path, path.name, &e)) return dos_fail(r, kDosFileNotFound);
   int fd;
@@ -118,7 +112,8 @@ void fn_create(Regs& r) {
   if (uint16_t err = resolve_parent(name, &path)) return dos_fail(r, err);
   if (r.cx & (kAttrVolume | kAttrDirectory)) return dos_fail(r, kDosAccessDenied);
   if (free_handle() < 0) return dos_fail(r, kDosTooManyFiles);
-  if (is_null_device(path.name)) return give_handle(r, Kind::kNull, -1, 2);
+  if (DosDevice d = dos_device_named(path.name); d != DosDevice::kNone)
+    return give_handle(r, Kind::kDevice, -1, 2, d);
   if (!dos_normalise(path.name, &norm)) return dos_fail(r, kDosPathNotFound);
   DirEntry e;
   int fd;
@@ -128,10 +123,19 @@ void fn_create(Regs& r) {
   } else {
     // A name DOS makes is stored in upper case, as DOS writes it to disk.
     mode_t mode = (r.cx & kAttrReadOnly) ? 0444 : 0666;
-    err = open_host(join_host(path.host_dir, norm), O_RDWR | O_CREAT | O_EXCL, mode, &fd);
+    err = open_host(join_host(path.host_dir, host_name_for(norm)), O_RDWR | O_CREAT | O_EXCL, mode, &fd);
+    directory_changed(path.host_dir);
   }
   if (err) return dos_fail(r, err);
   give_handle(r, Kind::kFile, fd, 2);
+}
+
+// CX bytes between DS:DX and a device; AX the count moved.
+void device_transfer(Regs& r, DosDevice d, bool write) {
+  int32_t n = write ? dos_device_write(d, r.ds, r.dx, r.cx) : dos_device_read(d, r.ds, r.dx, r.cx);
+  if (n < 0) return dos_fail(r, uint16_t(-n));
+  r.ax = uint16_t(n);
+  r.set_carry(false);
 }
 
 // 5Ah: creates a file of a new name in the directory DS:DX (ending in "\"
@@ -157,6 +161,7 @@ void fn_create_unique(Regs& r) {
     uint16_t err = open_host(join_host(path.host_dir, name), O_RDWR | O_CREAT | O_EXCL, mode, &fd);
     if (err == kDosAccessDenied && errno == EEXIST) continue;
     if (err) return dos_fail(r, err);
+    directory_changed(path.host_dir);
     write_block(r.ds, uint16_t(r.dx + dir.size()), name, 9);
     return give_handle(r, Kind::kFile, fd, 2);
   }
@@ -176,6 +181,7 @@ void fn_read(Regs& r) {
   Handle* h = handle_of(r.bx);
   if (!h) return dos_fail(r, kDosInvalidHandle);
   if (h->kind == Kind::kStandard || h->access == 1) return dos_fail(r, kDosAccessDenied);
+  if (h->kind == Kind::kDevice) return device_transfer(r, h->device, false);
   size_t done = 0;
   if (h->kind == Kind::kFile) {
     std::vector<uint8_t> buf(r.cx);
@@ -195,15 +201,8 @@ void fn_read(Regs& r) {
 
 // Standard output and standard error are the console, handle 3 the first
 // serial port (AUX) and handle 4 the first printer (PRN).
-void write_standard_device(Regs& r) {
-  std::vector<uint8_t> buf(r.cx);
-  read_block(r.ds, r.dx, buf.data(), buf.size());
-  size_t done = buf.size();
-  if (r.bx == 3) done = serial_device_write(0, buf.data(), buf.size());
-  else if (r.bx == 4) done = printer_device_write(0, buf.data(), buf.size());
-  else console_write(buf.data(), buf.size());
-  r.ax = uint16_t(done);
-  r.set_carry(false);
+DosDevice standard_device(uint16_t handle) {
+  return handle == 3 ? DosDevice::kCom1 : handle == 4 ? DosDevice::kLpt1 : DosDevice::kCon;
 }
 
 // 40h: CX bytes from DS:DX; AX the count written.  CX = 0 cuts or extends
@@ -211,13 +210,9 @@ void write_standard_device(Regs& r) {
 void fn_write(Regs& r) {
   Handle* h = handle_of(r.bx);
   if (!h) return dos_fail(r, kDosInvalidHandle);
-  if (h->kind == Kind::kStandard && r.bx >= 1) return write_standard_device(r);
+  if (h->kind == Kind::kStandard && r.bx >= 1) return device_transfer(r, standard_device(r.bx), true);
   if (h->kind == Kind::kStandard || h->access == 0) return dos_fail(r, kDosAccessDenied);
-  if (h->kind == Kind::kNull) {
-    r.ax = r.cx;
-    r.set_carry(false);
-    return;
-  }
+  if (h->kind == Kind::kDevice) return device_transfer(r, h->device, true);
   if (r.cx == 0) {
     if (h->position <= kMaxFileSize && ::ftruncate(h->fd, off_t(h->position)) != 0)
       return dos_fail(r, dos_error_for(errno));
@@ -268,6 +263,7 @@ void fn_delete(Regs& r) {
   DosPath path;
   if (!read_dos_name(r.ds, r.dx, &name)) return dos_fail(r, kDosPathNotFound);
   if (uint16_t err = resolve_parent(name, &path)) return dos_fail(r, err);
+  if (dos_device_named(path.name) != DosDevice::kNone) return dos_fail(r, kDosAccessDenied);
   DirEntry e;
   if (!find_entry(path, path.name, &e)) return dos_fail(r, kDosFileNotFound);
   std::string host = join_host(path.host_dir, e.host);
@@ -275,6 +271,7 @@ void fn_delete(Regs& r) {
   if (::stat(host.c_str(), &st) != 0) return dos_fail(r, dos_error_for(errno));
   // DOS deletes neither directories nor read-only files.
   if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return dos_fail(r, kDosAccessDenied);
+  directory_changed(path.host_dir);
   if (::unlink(host.c_str()) != 0) return dos_fail(r, dos_error_for(errno));
   r.set_carry(false);
 }
@@ -288,6 +285,18 @@ void follow_rename(int drive, const std::vector<std::string>& parent, const std:
   set_drive_cwd(drive, cwd);
 }
 
+// Renames without ever replacing a host entry, seen by DOS or not (a
+// symbolic link leading out of the drive, say): an existing target fails
+// as a DOS rename onto an existing name does.
+uint16_t rename_no_replace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return dos_error_for(errno);
+  // A file system without the flag: the check and the rename are two steps.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return kDosAccessDenied;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : dos_error_for(errno);
+}
+
 // 56h: DS:DX the old name, ES:DI the new; files move between directories
 // of one drive, directories are only renamed in place.
 void fn_rename(Regs& r) {
@@ -296,10 +305,12 @@ void fn_rename(Regs& r) {
   if (!read_dos_name(r.ds, r.dx, &old_name) || !read_dos_name(r.es, r.di, &new_name))
     return dos_fail(r, kDosPathNotFound);
   if (uint16_t err = resolve_parent(old_name, &from)) return dos_fail(r, err);
+  if (dos_device_named(from.name) != DosDevice::kNone) return dos_fail(r, kDosAccessDenied);
   DirEntry e, existing;
   if (!find_entry(from, from.name, &e)) return dos_fail(r, kDosFileNotFound);
   if (uint16_t err = resolve_parent(new_name, &to)) return dos_fail(r, err);
   if (to.drive != from.drive) return dos_fail(r, kDosNotSameDevice);
+  if (dos_device_named(to.name) != DosDevice::kNone) return dos_fail(r, kDosAccessDenied);
   if (!dos_normalise(to.name, &norm)) return dos_fail(r, kDosPathNotFound);
   if (find_entry(to, to.name, &existing)) return dos_fail(r, kDosAccessDenied);
   std::string source = join_host(from.host_dir, e.host);
@@ -307,8 +318,11 @@ void fn_rename(Regs& r) {
   if (::stat(source.c_str(), &st) != 0) return dos_fail(r, dos_error_for(errno));
   bool directory = S_ISDIR(st.st_mode);
   if (directory && to.dirs != from.dirs) return dos_fail(r, kDosAccessDenied);
-  if (::rename(source.c_str(), join_host(to.host_dir, norm).c_str()) != 0) return dos_fail(r, dos_error_for(errno));
-  if (directory) follow_rename(from.drive, from.dirs, e.host, norm);
+  std::string target = host_name_for(norm);
+  directory_changed(from.host_dir);
+  directory_changed(to.host_dir);
+  if (uint16_t err = rename_no_replace(source, join_host(to.host_dir, target))) return dos_fail(r, err);
+  if (directory) follow_rename(from.drive, from.dirs, e.host, target);
   r.set_carry(false);
 }
 
@@ -410,6 +424,7 @@ void dos_file_services_init() {
   for (auto& h : handles) release(h);
   for (int h = 0; h < kFirstFileHandle; h++) handles[h].kind = Kind::kStandard;
   dos_drives_init();
+  dos_devices_init();
   set_dos_function(0x3C, fn_create);
   set_dos_function(0x3D, fn_open);
   set_dos_function(0x3E, fn_close);

@@ -40,6 +40,12 @@ uint16_t dos_error_for(int host_errno);
 void pack_dos_time(time_t t, uint16_t* date, uint16_t* time);
 time_t unpack_dos_time(uint16_t date, uint16_t time);
 
+// The CLOCK$ device's record: days since 1 January 1980 (word), minutes,
+// hours, hundredths, seconds.  Writing one sets the DOS clock.
+constexpr uint16_t kClockRecordSize = 6;
+void read_clock_record(uint8_t record[kClockRecordSize]);
+void write_clock_record(const uint8_t record[kClockRecordSize]);
+
 // The current disk transfer area.
 FarPtr dos_dta();
 

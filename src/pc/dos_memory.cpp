@@ -1,6 +1,7 @@
 #include "pc/dos_memory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <bitset>
 
 #include "pc/memory.h"
@@ -13,6 +14,7 @@ uint16_t first_mcb;
 uint16_t arena_end;
 uint16_t owner_psp = 8;       // "DOS" until the run-time names its PSP
 uint32_t fail_countdown = 0;  // 0: never refuse
+bool note_refusal = false;
 std::bitset<0x10000> run_time_blocks;
 
 struct Mcb {
@@ -118,7 +120,10 @@ void dos_release_owned_by(uint16_t psp) {
   } while (next_mcb(m, &m, &broken));
 }
 
-void dos_fail_allocation(uint32_t nth) { fail_countdown = nth; }
+void dos_fail_allocation(uint32_t nth, bool note) {
+  fail_countdown = nth;
+  note_refusal = note;
+}
 
 namespace {
 uint16_t allocate(uint16_t paragraphs, uint16_t* error, uint16_t* largest, bool refuse) {
@@ -144,6 +149,7 @@ uint16_t allocate(uint16_t paragraphs, uint16_t* error, uint16_t* largest, bool 
 
 uint16_t dos_allocate(uint16_t paragraphs, uint16_t* error, uint16_t* largest) {
   bool refuse = fail_countdown != 0 && --fail_countdown == 0;
+  if (refuse && note_refusal) std::fputs("qelrun: QEL_FAIL_ALLOC refuses this allocation\n", stderr);
   return allocate(paragraphs, error, largest, refuse);
 }
 

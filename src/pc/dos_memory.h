@@ -50,7 +50,8 @@ uint16_t dos_largest_free();
 uint32_t dos_free_paragraphs();
 
 // Test hook: refuse the n-th allocation from now on (1 = the next one);
-// 0 switches it off.  Also set from QEL_FAIL_ALLOC at start-up.
-void dos_fail_allocation(uint32_t nth);
+// 0 switches it off.  Also set from QEL_FAIL_ALLOC at start-up, which has
+// the refusal noted on standard error (so a test knows it came).
+void dos_fail_allocation(uint32_t nth, bool note = false);
 
 }  // namespace qel

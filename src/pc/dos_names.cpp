@@ -4,6 +4,9 @@
 #include <map>
 #include <set>
 
+#include "pc/cp437.h"
+#include "pc/dos_devices.h"
+
 namespace qel {
 
 namespace {
@@ -57,7 +60,10 @@ bool dos_normalise(std::string_view typed, std::string* out, bool wildcards) {
   return true;
 }
 
-bool host_name_is_83(std::string_view host, std::string* dos) {
+bool host_name_is_83(std::string_view host_name, std::string* dos) {
+  std::string in_cp437;
+  if (!utf8_to_cp437(host_name, &in_cp437)) return false;
+  std::string_view host = in_cp437;
   size_t dot = host.find('.');
   std::string_view name = host.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
@@ -73,12 +79,15 @@ bool host_name_is_83(std::string_view host, std::string* dos) {
     form += char(upper(c));
   }
   if (std::count(form.begin(), form.end(), '.') > 1) return false;
+  if (is_device_name(form)) return false;  // the device has that name
   *dos = form;
   return true;
 }
 
 std::string host_alias(std::string_view host, uint32_t bump) {
-  std::string_view stem = host.substr(std::min(host.find_first_not_of('.'), host.size()));
+  std::string shown;
+  utf8_to_cp437(host, &shown);  // the characters the code page has
+  std::string_view stem = std::string_view(shown).substr(std::min(shown.find_first_not_of('.'), shown.size()));
   size_t dot = stem.rfind('.');
   std::string_view name = stem.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : stem.substr(dot + 1);
@@ -132,6 +141,8 @@ std::vector<std::string> dos_names_for(const std::vector<std::string>& host) {
   }
   return result;
 }
+
+std::string host_name_for(std::string_view dos_name) { return cp437_to_utf8(dos_name); }
 
 bool fcb_pattern(std::string_view typed, FcbName* out) {
   std::string norm;

@@ -1,15 +1,18 @@
 // DOS file names: the 8.3 form, search patterns in FCB form, and the short
 // aliases the stand-in DOS gives to host names that have no 8.3 form.
 //
-// Every entry of a host directory gets one DOS name, unique in its
-// directory:
-//  - a host name that is an 8.3 name apart from letter case shows as its
-//    upper-case form; when several host names share that form, the one
-//    written in upper case keeps it, else the first in byte order;
+// Host names are UTF-8 and DOS names code page 437: a DOS name becomes the
+// host name of the same characters, and a host name shows in the code page
+// where it has them all.  Every entry of a host directory gets one DOS
+// name, unique in its directory:
+//  - a host name that is an 8.3 name apart from letter case (and is no
+//    device name, pc/dos_devices.h) shows as its upper-case form; when
+//    several host names share that form, the one written in upper case
+//    keeps it, else the first in byte order;
 //  - every other host name gets an alias: up to four of its first name
-//    characters that DOS allows (upper case), "~", three characters 0-9 A-Z
-//    from a hash of the whole host name, and up to three extension
-//    characters ("Long File Name.text" -> "LONG~XXX.TEX").  An alias that is
+//    characters that DOS allows (upper case, those the code page has), "~",
+//    three characters 0-9 A-Z from a hash of the whole host name, and up
+//    to three extension characters ("Long File Name.text" -> "LONG~XXX.TEX").  An alias that is
 //    taken already tries the next hash value, host names in byte order.
 // So a file keeps its DOS name for as long as the names around it do not
 // compete for the same one.
@@ -38,6 +41,9 @@ bool host_name_is_83(std::string_view host, std::string* dos);
 
 // Alias candidate `bump` (0 first) of a host name.
 std::string host_alias(std::string_view host, uint32_t bump);
+
+// The host name a file or directory made under a DOS name gets.
+std::string host_name_for(std::string_view dos_name);
 
 // DOS names for a directory's host names, in the same order (rule above).
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);

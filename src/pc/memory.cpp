@@ -9,6 +9,10 @@ namespace qel {
 // On a page of its own: where the other globals happen to lie never moves
 // the emulated memory's cache lines and pages, so timings stay comparable.
 alignas(4096) uint8_t memory[kMemorySize + kMemorySlack];
+
+// The blocks below move with memmove: the host buffer a caller hands over
+// may itself lie in the emulated memory (a string's characters), where a
+// program's bogus addresses can make it overlap the target.
 bool planar_window_mapped = false;
 void (*planar_window_listener)(bool mapped);
 
@@ -83,7 +87,7 @@ void read_block(uint16_t seg, uint16_t off, void* dst, size_t n) {
     if (hits_planar_window(lin, uint32_t(run)))
       for (size_t i = 0; i < run; i++) out[i] = peek8(seg, uint16_t(off + i));
     else
-      std::memcpy(out, memory + lin, run);
+      std::memmove(out, memory + lin, run);
     out += run;
     n -= run;
     off = uint16_t(off + run);
@@ -98,7 +102,7 @@ void write_block(uint16_t seg, uint16_t off, const void* src, size_t n) {
     if (hits_planar_window(lin, uint32_t(run)))
       for (size_t i = 0; i < run; i++) poke8(seg, uint16_t(off + i), in[i]);
     else
-      std::memcpy(memory + lin, in, run);
+      std::memmove(memory + lin, in, run);
     note_write(lin, run);
     in += run;
     n -= run;
@@ -114,7 +118,7 @@ void read_linear(uint32_t lin, void* dst, size_t n) {
     if (hits_planar_window(lin, uint32_t(run)))
       for (size_t i = 0; i < run; i++) out[i] = hits_planar_window(lin + uint32_t(i), 1) ? planar_window_read(lin + uint32_t(i)) : memory[lin + i];
     else
-      std::memcpy(out, memory + lin, run);
+      std::memmove(out, memory + lin, run);
     out += run;
     n -= run;
     lin = 0;
@@ -132,7 +136,7 @@ void write_linear(uint32_t lin, const void* src, size_t n) {
         else memory[lin + i] = in[i];
       }
     } else {
-      std::memcpy(memory + lin, in, run);
+      std::memmove(memory + lin, in, run);
     }
     in += run;
     n -= run;

@@ -54,7 +54,7 @@ void pc_boot(const std::vector<std::string>& command_tail_args, const std::strin
   poke16(kPspSeg, kPspEnvironment, make_run_time_environment(program_dos_path));
 
   dos_fail_allocation(0);
-  if (const char* n = std::getenv("QEL_FAIL_ALLOC")) dos_fail_allocation(uint32_t(std::strtoul(n, nullptr, 10)));
+  if (const char* n = std::getenv("QEL_FAIL_ALLOC")) dos_fail_allocation(uint32_t(std::strtoul(n, nullptr, 10)), true);
 }
 
 }  // namespace qel

@@ -89,8 +89,13 @@ void SetTextWindowCorners(int x1, int y1, int x2, int y2) {
   screen.winOrigin = screen.curOffset;
 }
 
-void fit_text_window() {
-  if (screen.winRight > screen.columns || screen.winBottom > screen.rows) ResetTextWindow();
+void set_text_geometry(uint16_t columns, uint16_t rows) {
+  bool whole = screen.winLeft == 0 && screen.winTop == 0 && screen.winRight == screen.columns &&
+               screen.winBottom == screen.rows;
+  screen.columns = columns;
+  screen.rows = rows;
+  screen.stride = uint16_t(2 * columns);
+  if (whole || screen.winRight > columns || screen.winBottom > rows) ResetTextWindow();
   screen.winSkip = uint16_t(screen.stride - 2 * screen.winWidth);
   screen.winOrigin = uint16_t(screen.winTop * screen.stride + 2 * screen.winLeft);
 }

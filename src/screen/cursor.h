@@ -3,6 +3,8 @@
 // text area).
 #pragma once
 
+#include <cstdint>
+
 namespace qel {
 
 void SetCursorRow(int row);
@@ -19,9 +21,10 @@ void ResetTextWindow();
 // than two columns or rows give the whole width or height.  The cursor goes
 // to the window's top-left cell.
 void SetTextWindowCorners(int x1, int y1, int x2, int y2);
-// After a change of text geometry: a window that no longer fits the screen
-// becomes the whole screen.
-void fit_text_window();
+// A text mode's measures (the stride follows the columns).  A window that
+// was the whole screen is the whole new screen, and one that no longer
+// fits becomes it; any other window stays.
+void set_text_geometry(uint16_t columns, uint16_t rows);
 
 // curOffset from curRow and curCol.
 void place_text_cursor();

@@ -79,8 +79,6 @@ void finish_mode_setup(bool graphics) {
     screen.textAreaX = screen.textAreaY = 0;
     screen.textAreaW = int16_t(width);
     screen.textAreaH = int16_t(screen.screenHeight);
-  } else {
-    fit_text_window();
   }
   if (run_time_hooks.set_up_windows) run_time_hooks.set_up_windows(graphics);
   InitMouse();

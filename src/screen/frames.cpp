@@ -18,21 +18,40 @@ void set_frame_chars(int style) {
   for (int i = 0; i < 6; i++) screen.frameChars[i] = f[i];
 }
 
-// Places the cursor at a 1-based cell of the whole screen.
-// (64-bit: a program's corners may be any integers; positions beyond the
-// screen are limited by the cursor routines.)
-void at(int64_t column, int64_t row) {
-  SetCursorColumn(int(std::clamp<int64_t>(column - 1, INT32_MIN, INT32_MAX)));
-  SetCursorRow(int(std::clamp<int64_t>(row - 1, INT32_MIN, INT32_MAX)));
+// The frame is clipped to the cells of the screen (the text area in a
+// graphics mode), 1-based, so that its cost is bounded by the screen's size
+// whatever its corners: only cells on the screen are drawn, each at its own
+// place, in the order the frame's lines give them.
+struct Clip {
+  int64_t columns, rows;
+};
+
+Clip screen_cells() {
+  if (screen.textMode) return {screen.columns, screen.rows};
+  return {std::max(1, screen.textAreaW / 8), std::max(1, screen.textAreaH / int(screen.fontHeight))};
 }
 
 void put(uint8_t c) { write_screen(&c, 1, false); }
 
-void line(int64_t x, int64_t y, int64_t inner, uint8_t left, uint8_t fill, uint8_t right) {
-  at(x, y);
-  put(left);
-  for (int64_t i = 0; i < inner; i++) put(fill);
-  put(right);
+// One line of the frame on row y from column x: `left`, `inner` times
+// `fill`, `right`; a middle line of an open frame has no fill (`fill` 0).
+void line(const Clip& clip, int64_t x, int64_t y, int64_t inner, uint8_t left, uint8_t fill, uint8_t right) {
+  if (y < 1 || y > clip.rows) return;
+  int64_t x_right = x + inner + 1;
+  auto cell = [&](int64_t column, uint8_t c) {
+    SetCursorColumn(int(column - 1));
+    SetCursorRow(int(y - 1));
+    put(c);
+  };
+  if (!fill) {
+    if (x >= 1 && x <= clip.columns) cell(x, left);
+    if (x_right >= 1 && x_right <= clip.columns) cell(x_right, right);
+    return;
+  }
+  int64_t first = std::max<int64_t>(x, 1), last = std::min(x_right, clip.columns);
+  if (first > last) return;
+  cell(first, first == x ? left : fill);
+  for (int64_t column = first + 1; column <= last; column++) put(column == x_right ? right : fill);
 }
 
 }  // namespace
@@ -51,21 +70,15 @@ void DrawFrameBox(int style, int x1, int y1, int x2, int y2, bool filled) {
   ResetTextWindow();
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
+  Clip clip = screen_cells();
   int64_t inner = std::max<int64_t>(0, int64_t(x2) - x1 - 1);
   const uint8_t* f = screen.frameChars;
-  line(x1, y1, inner, f[kFrameTopLeft], f[kFrameHorizontal], f[kFrameTopRight]);
-  for (int64_t y = int64_t(y1) + 1; y < y2; y++) {
-    if (filled) {
-      line(x1, y, inner, f[kFrameVertical], ' ', f[kFrameVertical]);
-    } else {
-      at(x1, y);
-      put(f[kFrameVertical]);
-      at(int64_t(x1) + inner + 1, y);
-      put(f[kFrameVertical]);
-    }
-  }
+  line(clip, x1, y1, inner, f[kFrameTopLeft], f[kFrameHorizontal], f[kFrameTopRight]);
+  int64_t last_middle = std::min<int64_t>(int64_t(y2) - 1, clip.rows);
+  for (int64_t y = std::max<int64_t>(int64_t(y1) + 1, 1); y <= last_middle; y++)
+    line(clip, x1, y, inner, f[kFrameVertical], filled ? ' ' : 0, f[kFrameVertical]);
   // A box of one row still gets its bottom line, on the row below.
-  line(x1, std::max<int64_t>(y2, int64_t(y1) + 1), inner, f[kFrameBottomLeft], f[kFrameHorizontal], f[kFrameBottomRight]);
+  line(clip, x1, std::max<int64_t>(y2, int64_t(y1) + 1), inner, f[kFrameBottomLeft], f[kFrameHorizontal], f[kFrameBottomRight]);
 }
 
 namespace {

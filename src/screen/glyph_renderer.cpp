@@ -31,8 +31,8 @@ template <class Row>
 void draw_cells(int x, int y, int fh, size_t count, Row row) {
   const Rect& clip = screen.clipRect;
   if (count == 0 || fh == 0) return;
-  int top = y - fh + 1;
-  int r0 = std::max(0, clip.y1 - top), r1 = std::min(fh - 1, clip.y2 - top);
+  long top = long(y) - fh + 1;  // (a text cursor far off the screen takes y to the ends of int)
+  int r0 = int(std::max(0L, clip.y1 - top)), r1 = int(std::min(long(fh) - 1, clip.y2 - top));
   // Cells wholly left or right of the clip rectangle are skipped.
   long before = long(clip.x1) - x - 7, room = long(clip.x2) - x;
   long first = before <= 0 ? 0 : (before + 7) / 8;
@@ -50,7 +50,7 @@ void draw_cells(int x, int y, int fh, size_t count, Row row) {
     for (int r = 0; r < rows; r++) bits[size_t(r) * cells + i] = row(size_t(first + i), r0 + r);
   }
   DrawScope scope;
-  screen.driver.GlyphAddress(int(x + 8 * first), top + r0);
+  screen.driver.GlyphAddress(int(x + 8 * first), int(top + r0));
   screen.driver.DrawGlyphs(GlyphRun{bits.data(), masks.data(), cells, rows});
 }
 

@@ -2,6 +2,7 @@
 // current window's text area, with wrap and scroll by whole text lines.
 #include <algorithm>
 
+#include "machine/machine.h"
 #include "screen/glyph_renderer.h"
 #include "screen/output.h"
 #include "screen/pointer.h"
@@ -19,6 +20,10 @@ void line_feed() {
   }
   if (screen.noScroll) return;
   HidePointer();
+  // The whole text area moves: the work of many instructions, for the
+  // fuzzing build's budget (a planar scroll is some 150 KB of card writes
+  // through the graphics controller).
+  charge_budget(uint64_t(screen.textAreaW) * uint64_t(screen.textAreaH) / 32);
   screen.driver.ScrollUp(screen.textAreaX, screen.textAreaY, screen.textAreaW, screen.textAreaH);
   screen.scrollCount++;
 }

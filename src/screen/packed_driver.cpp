@@ -11,6 +11,7 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "screen/bit_images.h"
+#include "screen/cursor.h"
 #include "screen/drivers.h"
 #include "screen/line_drawing.h"
 #include "screen/save_area.h"
@@ -265,7 +266,7 @@ void hercules_init() {
     hercules_out(0x3BF, 0x01);
     fill_block(0xB000, 0, 0, 64000);
     hercules_out(0x3B8, 0x28);
-    screen.columns = 80, screen.rows = 25, screen.stride = 160;
+    set_text_geometry(80, 25);
     // Text mode has no pixels: drawing does nothing, as with the text driver.
     screen.driver = kTextDriver;
     screen.driver.InitMode = hercules_init;

@@ -16,12 +16,10 @@ namespace {
 // Measures the text screen from the BIOS.  The text segment follows the
 // mode, since an EGA/VGA shows mode 7 at B000h and the others at B800h.
 void text_init() {
-  screen.columns = peek16(kBiosDataSeg, kBdaColumns);
-  screen.rows = screen.adapter == kAdapterEgaVga ? uint16_t(peek8(kBiosDataSeg, kBdaRowsMinus1) + 1) : 25;
-  screen.stride = uint16_t(2 * screen.columns);
+  set_text_geometry(peek16(kBiosDataSeg, kBdaColumns),
+                    screen.adapter == kAdapterEgaVga ? uint16_t(peek8(kBiosDataSeg, kBdaRowsMinus1) + 1) : 25);
   if (screen.adapter == kAdapterEgaVga) screen.textSegment = screen.mode == 7 ? kMonoTextSeg : kColorTextSeg;
   screen.textMode = 0xFFFF;
-  fit_text_window();
   InitMouse();
   HomeCursor();
 }

@@ -125,6 +125,7 @@ void turtle_op(uint64_t a, uint64_t b) {
   std::string text(StringBytes(s).view());
   ReleaseTemp(s);
   HidePointer();
+  charge_budget(text.size());  // up to a command (and its line) every two characters
   run_turtle(text, a, b);
 }
 

@@ -72,7 +72,8 @@ LoadFailure read_program_image(ProgramImage* image) {
     case ImageStatus::bad_code:
       report_bad_code(file, image->problem);
       return kLoadBadCode;
-    case ImageStatus::bad_table_tag:
+    case ImageStatus::bad_table_tag:  // silent on standard output
+      report_bad_code(file, image->problem);
       exit_runtime(-2);
     case ImageStatus::ok:
       break;
@@ -121,8 +122,9 @@ void release_program() {
   for (auto& t : symbol_tables) t.read_count = t.current_count = 0;
   forget_fused_code();
   Module last = first_module();
-  while (last.next()) last = last.next();
-  for (Module m = last; m;) {
+  for (int n = 0; last.next() && n < kMaxModules; n++) last = last.next();
+  Module m = last;
+  for (int n = 0; m && n < kMaxModules; n++) {
     Module before = m.previous();
     far_release(m.code_seg());
     far_release(m.statements_seg());

@@ -7,14 +7,15 @@ namespace qel {
 Module first_module() { return Module{far_ptr(kDataSeg, kDsFirstModule)}; }
 
 Module module_of_code(uint16_t seg) {
-  for (Module m = first_module(); m; m = m.next())
+  Module m = first_module();
+  for (int n = 0; m && n < kMaxModules; m = m.next(), n++)
     if (m.code_seg() == seg) return m;
   return Module{0};
 }
 
 int module_number(uint16_t seg) {
-  int n = 1;
-  for (Module m = first_module(); m; m = m.next(), n++)
+  Module m = first_module();
+  for (int n = 1; m && n <= kMaxModules; m = m.next(), n++)
     if (m.code_seg() == seg) return n;
   return 0;
 }

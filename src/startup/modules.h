@@ -10,6 +10,10 @@
 namespace qel {
 
 constexpr int kModuleRecordSize = 32;
+// The records' links are bytes a program can overwrite: a walk along them
+// goes through at most as many records as the memory holds, so that a
+// cycle cannot make it go on for ever.
+constexpr int kMaxModules = 0x10000;
 
 struct Module {
   FarPtr at;  // address of the record; 0 for "no module"

@@ -9,8 +9,8 @@ namespace qel {
 
 namespace {
 
-// Reads front to back; past the end every byte reads as FFh (what a
-// character read at end of file gives) and blocks come back short.
+// Reads front to back.  The parser asks `has` before each block, so only a
+// tag can be read at the end of the file: its bytes then read as -1.
 class Reader {
  public:
   explicit Reader(const std::vector<uint8_t>& f) : f_(f) {}
@@ -19,14 +19,13 @@ class Reader {
     int lo = byte(), hi = byte();
     return uint16_t((lo & 0xFF) | (hi & 0xFF) << 8);
   }
-  // Reads n bytes into out (resized to n, the missing tail zero).
+  size_t position() const { return pos_; }
+  bool has(size_t n) const { return f_.size() - pos_ >= n; }
   void block(std::vector<uint8_t>& out, size_t n) {
-    out.assign(n, 0);
-    size_t have = std::min(n, f_.size() - std::min(pos_, f_.size()));
-    if (have) std::memcpy(out.data(), f_.data() + pos_, have);
-    pos_ += have;
+    out.assign(f_.begin() + long(pos_), f_.begin() + long(pos_ + n));
+    pos_ += n;
   }
-  void skip(size_t n) { pos_ = std::min(f_.size(), pos_ + n); }
+  void skip(size_t n) { pos_ += n; }
   // The next two bytes as a tag; false at the end of the file.
   bool tag(char* a, char* b) {
     int x = byte(), y = byte();
@@ -91,6 +90,21 @@ bool check_code(const std::vector<uint8_t>& code, std::string* problem) {
   return true;
 }
 
+namespace {
+
+// Ends the parse with a problem and the file position of the item it is in.
+ProgramImage& fail(ProgramImage& image, ImageStatus status, const std::string& what, size_t at,
+                   const char* place = "at byte ") {
+  image.status = status;
+  image.problem = what + " (" + place + std::to_string(at) + " of the file)";
+  image.modules.clear();
+  return image;
+}
+
+std::string module_name(const ProgramImage& image) { return "module " + std::to_string(image.modules.size() + 1); }
+
+}  // namespace
+
 ProgramImage parse_program(const std::vector<uint8_t>& file) {
   ProgramImage image;
   Reader r(file);
@@ -101,33 +115,48 @@ ProgramImage parse_program(const std::vector<uint8_t>& file) {
     return image;
   }
   for (int i = 0; i < kTableCount; i++) {
+    std::string record = std::string("table record ") + char('A' + i);
+    size_t at = r.position();
+    if (!r.has(6)) return fail(image, ImageStatus::bad_code, "the file ends inside " + record, at);
     int n = r.byte(), letter = r.byte();
-    if (n != 'N' || letter != 'A' + i) {
-      image.status = ImageStatus::bad_table_tag;
-      return image;
-    }
+    if (n != 'N' || letter != 'A' + i)
+      return fail(image, ImageStatus::bad_table_tag, record + " does not start with N" + char('A' + i), at);
     image.table_counts[i] = r.word();
-    r.skip(r.word());
+    uint16_t length = r.word();
+    if (!r.has(length)) return fail(image, ImageStatus::bad_code, "the file ends inside the data of " + record, at);
+    r.skip(length);
   }
   char a, b;
   bool more = r.tag(&a, &b);
   if (more && a == 'D' && b == 'T') {
+    if (!r.has(kDtBlockSize))
+      return fail(image, ImageStatus::bad_code, "the file ends inside the DT block", r.position() - 2);
     r.skip(kDtBlockSize);
     more = r.tag(&a, &b);
   }
   while (more && is_module_tag(a, b)) {
+    size_t at = r.position() - 2;
+    if (!r.has(6))
+      return fail(image, ImageStatus::bad_code, "the file ends inside the record of " + module_name(image), at);
     ModuleImage m;
     m.statement_count = r.word();
     uint16_t code_length = r.word();
     uint16_t extra = r.word();
+    size_t statements = m.statement_count ? size_t(kStatementEntrySize) * (m.statement_count + 1u) : 0;
+    const char* part = !r.has(code_length)                              ? "code"
+                       : !r.has(size_t(code_length) + extra)              ? "extra block"
+                       : !r.has(size_t(code_length) + extra + statements) ? "statement table"
+                                                                          : nullptr;
+    if (part)
+      return fail(image, ImageStatus::bad_code,
+                  "the file ends inside the " + std::string(part) + " of " + module_name(image), at);
     r.block(m.code, code_length);
     r.skip(extra);
-    if (m.statement_count) r.block(m.statements, size_t(kStatementEntrySize) * (m.statement_count + 1u));
-    if (!check_code(m.code, &image.problem)) {
-      image.problem = "module " + std::to_string(image.modules.size() + 1) + ": " + image.problem;
-      image.status = ImageStatus::bad_code;
-      return image;
-    }
+    r.block(m.statements, statements);
+    std::string problem;
+    if (!check_code(m.code, &problem))
+      return fail(image, ImageStatus::bad_code, module_name(image) + ": " + problem, at + 8,
+                  "its code starts at byte ");
     image.modules.push_back(std::move(m));
     more = r.tag(&a, &b);
   }

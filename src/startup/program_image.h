@@ -13,7 +13,7 @@ namespace qel {
 
 struct ModuleImage {
   uint16_t statement_count = 0;        // S
-  std::vector<uint8_t> code;           // C bytes (zero-filled where the file ended early)
+  std::vector<uint8_t> code;           // C bytes
   std::vector<uint8_t> statements;     // 6 * (S + 1) bytes, or none when S is 0
 };
 
@@ -21,19 +21,20 @@ enum class ImageStatus {
   ok,
   bad_header,       // the 20 header bytes differ (bit 7 of the first ignored)
   bad_table_tag,    // a table record does not start with "N" and its letter
-  bad_code,         // an opcode above 1041, or operands running past the code
+  bad_code,         // an opcode above 1041, operands running past the code,
+                    // or a file that ends inside a record or block
 };
 
 struct ProgramImage {
   ImageStatus status = ImageStatus::ok;
-  std::string problem;                 // for bad_code: where
+  std::string problem;                 // for bad_table_tag and bad_code: what and where
   uint16_t table_counts[kTableCount] = {};
   std::vector<ModuleImage> modules;
 };
 
 // Reads the items of a program file in order, as the loader does with the
-// file itself: a tag read at the end of the file ends the module list and
-// short blocks read as zeros.
+// file itself: a tag read at the end of the file ends the module list; a
+// file that ends anywhere else is bad code.
 ProgramImage parse_program(const std::vector<uint8_t>& file);
 
 // The quick test made before loading: the first line of the file (at most

@@ -1,6 +1,7 @@
 // Opcodes that restart the program, end it, or clear its variables.
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/events.h"
 #include "machine/machine.h"
 #include "startup/clear_variables.h"
 #include "startup/diagnostics.h"
@@ -16,6 +17,7 @@ namespace {
 // The code is linked again here, so that a link failure is an error the
 // program can trap; the run itself starts afresh from the outer loop.
 void op_restart() {
+  end_run_if_stopped();  // a program may restart itself for ever, without a statement between
   LinkResult failure;
   if (link_program(&failure) != 0) {
     report_link_failure(failure);

@@ -21,7 +21,8 @@ int link_program(LinkResult* failure) {
   clear_table(TABLE_T);
   clear_table(TABLE_U);
   clear_table(TABLE_V);
-  for (Module m = first_module(); m; m = m.next()) {
+  Module m = first_module();
+  for (int n = 0; m && n < kMaxModules; m = m.next(), n++) {
     if (m.code_length() == 0) continue;
     unfuse_code(m.code_seg());  // (a relink starts from the plain words)
     poke16(m.code_seg(), m.code_length(), executable_word(Op::OP_END));

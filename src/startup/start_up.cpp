@@ -12,6 +12,7 @@
 #include "ems/item_store.h"
 #include "machine/data_segment.h"
 #include "machine/errors.h"
+#include "machine/events.h"
 #include "machine/far_memory.h"
 #include "machine/hooks.h"
 #include "machine/interrupt_hooks.h"
@@ -165,9 +166,10 @@ void start_run_time(bool first) {
   // 9.
   store_open();
   link_scratch_seg = far_alloc(kLinkScratchSize);
-  // Without its stack the machine cannot run at all (a child of this system
-  // may find little memory left); the run ends reporting it.
-  if (!M.stack_seg) raise(kErrOutOfMemory);
+  // Without its stack or the link pass's scratch block the machine cannot
+  // run at all (a child of this system may find little memory left); the
+  // run ends reporting it.
+  if (!M.stack_seg || !link_scratch_seg) raise(kErrOutOfMemory);
 }
 
 // Whatever ends the run, every byte written reaches its file and the
@@ -226,6 +228,8 @@ int start_up(int argc, char** argv, const HostHooks& host) {
   host_hooks = host;
   run_time_hooks.ask_stop = AskStopQuestion;
   run_time_hooks.print_to_screen = PrintToScreen;
+  stop_signal = 0;  // a run started again in one process (tests, the fuzzer)
+  stop_taken = 0;
   run_time_hooks.set_up_windows = set_up_windows;
   run_time_hooks.clear_current_window = clear_current_window;
   run_time_hooks.drawing_window_size = drawing_window_size;

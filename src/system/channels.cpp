@@ -101,8 +101,10 @@ void close_all_channels() {
 }
 
 void close_channels_at_exit() {
-  close_all_channels();
-  stream_close_all();  // streams of a block file an error interrupted
+  for (auto& e : table) e = 0;
+  outputChannel = kChannelScreen;
+  release_all_record_buffers();
+  stream_close_all_at_exit();  // the channels' and those of a block file an error interrupted
 }
 
 void channels_init() {

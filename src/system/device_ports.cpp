@@ -1,6 +1,7 @@
 #include "system/device_ports.h"
 
 #include "machine/errors.h"
+#include "machine/events.h"
 #include "machine/machine.h"
 #include "pc/interrupts.h"
 #include "pc/printer_ports.h"
@@ -11,7 +12,11 @@ namespace qel {
 
 namespace {
 
-bool break_pending() { return pending_events & EV_BREAK; }
+// What ends a wait for a port: a pending break, or a stop, which ends the run.
+bool break_pending() {
+  end_run_if_stopped();
+  return pending_events & EV_BREAK;
+}
 
 uint16_t printer_port(int16_t device) { return uint16_t(kDeviceLpt1 - device); }
 uint16_t serial_port(int16_t device) { return uint16_t(kDeviceCom1 - device); }

@@ -164,7 +164,7 @@ void op_current_dir() {
 void op_select_drive() {
   Regs r;
   r.ax = 0x0E00;
-  r.dx = uint16_t((pop_int() - 1) & 31);
+  r.dx = uint16_t((uint32_t(pop_int()) - 1) & 31);
   call_interrupt(0x21, r);
 }
 

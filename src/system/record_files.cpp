@@ -7,6 +7,7 @@
 #include "machine/far_memory.h"
 #include "machine/machine.h"
 #include "machine/run_time_state.h"
+#include "pc/dos_drives.h"
 #include "pc/memory.h"
 #include "screen/output.h"
 #include "system/channels.h"
@@ -45,15 +46,22 @@ void release_buffer(int i) {
   buffers[i] = RecordBuffer();
 }
 
-// The selected buffer, which must still be there and work on a stream.
-RecordBuffer& current_record() {
-  if (current_buffer == 0 || !(buffer_map & (1u << (current_buffer - 1))) || outputChannel <= 0)
-    raise(kErrRandomIo);
+// The buffer the last record-channel select chose, which must still be
+// there; fields are added to it whatever the output channel is now.
+RecordBuffer& selected_buffer() {
+  if (current_buffer == 0 || !(buffer_map & (1u << (current_buffer - 1)))) raise(kErrRandomIo);
   return buffers[current_buffer];
 }
 
+// The selected buffer for a seek or transfer, which works on the stream in
+// the output channel.
+RecordBuffer& current_record() {
+  if (outputChannel <= 0) raise(kErrRandomIo);
+  return selected_buffer();
+}
+
 void add_field(uint16_t length, FarPtr where, bool memory) {
-  RecordBuffer& b = current_record();
+  RecordBuffer& b = selected_buffer();
   if (length == 0 || (length & kMemoryField) || uint32_t(b.used) + length > b.length ||
       b.table_size >= kMaxFields * kFieldEntryBytes)
     raise(kErrRandomIo);
@@ -81,6 +89,14 @@ void size_string_field(FarPtr owner, uint16_t length) {
 
 constexpr size_t kBlockFileNameMax = 200;
 constexpr uint16_t kLoadUnit = 1024, kLoadUnits = 1024;
+
+// A block file that cannot be opened is error 88, unless there was no
+// memory for its stream.
+Stream open_block_file(FarPtr name, const char* mode) {
+  Stream s = stream_open(dos_name_arg(name, kDsLineBuffer, kBlockFileNameMax), mode);
+  if (!s) raise(stream_error() == kDosOutOfMemory ? kErrOutOfMemory : kErrBlockFile);
+  return s;
+}
 
 }  // namespace
 
@@ -169,8 +185,7 @@ void op_put_record() { transfer_record(true); }
 void op_save_block_file() {
   uint16_t length = uint16_t(pop_int());
   FarPtr from = pop_far();
-  Stream s = stream_open(dos_name_arg(pop_far(), kDsLineBuffer, kBlockFileNameMax), "wb");
-  if (!s) raise(kErrBlockFile);
+  Stream s = open_block_file(pop_far(), "wb");
   bool written = length != 0 && stream_write_far(s, from, length);
   if (!stream_close(s) || !written) raise(kErrBlockFile);
 }
@@ -179,8 +194,7 @@ void op_save_block_file() {
 // on, in units of 1 KB that advance across segment ends.
 void op_load_block_file() {
   FarPtr to = pop_far();
-  Stream s = stream_open(dos_name_arg(pop_far(), kDsLineBuffer, kBlockFileNameMax), "rb");
-  if (!s) raise(kErrBlockFile);
+  Stream s = open_block_file(pop_far(), "rb");
   for (uint16_t unit = 0; unit < kLoadUnits; unit++) {
     if (stream_read(s, to, kLoadUnit) < kLoadUnit) break;
     to = far_ptr(uint16_t(far_seg(to) + kLoadUnit / 16), far_off(to));

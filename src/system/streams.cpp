@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/errors.h"
 #include "machine/far_memory.h"
 #include "machine/run_time_state.h"
 #include "pc/dos_drives.h"
@@ -329,6 +330,17 @@ void streams_forget() {
 
 void stream_close_all() {
   for (Stream s = 1; s <= kMaxStreams; s++) stream_close(s);
+}
+
+void stream_close_all_at_exit() {
+  for (Stream s = 1; s <= kMaxStreams; s++) {
+    try {
+      stream_close(s);
+    } catch (const RunError&) {
+    } catch (const ProcessExit&) {
+    }
+    streams[s] = State();
+  }
 }
 
 }  // namespace qel

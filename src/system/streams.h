@@ -55,6 +55,11 @@ bool stream_close(Stream s);
 void stream_flush_all();
 // Closes every open stream (failures ignored).
 void stream_close_all();
+// The same at the end of the process, where nothing may stop the rest
+// being closed: a DOS call that a handler of the program's own (machine
+// code on interrupt 21h) turns into an error, or into the end of the
+// process, loses that stream only.
+void stream_close_all_at_exit();
 // Forgets every stream without closing it: the PC under them was restarted.
 void streams_forget();
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "machine/errors.h"
+#include "machine/events.h"
 #include "machine/machine.h"
 #include "screen/output.h"
 #include "system/channel_output.h"
@@ -24,7 +25,7 @@ FarPtr string_array_operands(uint32_t* count) {
   FarPtr d = array_ref_descriptor(ref);
   if (array_ref_type(ref) != kStringArray) raise(kErrArrayType);
   if (array_dimensions(d) != 1) raise(kErrStringArrayDimensions);
-  *count = wanted <= 0 ? 0 : std::min<uint32_t>(uint32_t(wanted), array_count_1d(d));
+  *count = wanted <= 0 ? 0 : std::min<uint32_t>(uint32_t(wanted), array_elements_held(d, kStringArray));
   return d;
 }
 
@@ -36,6 +37,7 @@ void op_write_string_lines() {
   FarPtr d = string_array_operands(&count);
   drop_slots();
   for (uint32_t e = 0; e < count; e++) {
+    end_run_if_stopped();  // thousands of long lines take a while
     StringBytes text(element_address(d, kStringArray, e));
     OutputChars(text.data(), text.size());
     OutputChars(reinterpret_cast<const uint8_t*>("\r\n"), 2);
@@ -50,6 +52,7 @@ void op_read_string_lines() {
   end_allowed = 1;
   try {
     for (uint32_t e = 0; e < count; e++) {
+      end_run_if_stopped();
       std::string line;
       if (screen_input(outputChannel)) line = edit_line(kKeyboardLineMax, "");
       else if (!read_channel_line(outputChannel, &line)) break;

@@ -115,17 +115,17 @@ ArrayType reference_type(const uint8_t* s) {
 
 template <template <class> class Element> void fill_elements(FarPtr d, const uint8_t* value) {
   using E = Element<Full>;
-  uint32_t n = array_element_count(d);
+  uint32_t n = array_elements_held(d, E::type);
   for (uint32_t e = 0; e < n; e++) E::store(element_address(d, E::type, e), e, value);
 }
 // Flags are filled a byte at a time.
 void fill_flags(FarPtr d, bool value) {
-  uint32_t n = array_element_count(d);
+  uint32_t n = array_elements_held(d, kFlagArray);
   for (uint32_t e = 0; e < n; e += 8) poke8(element_address(d, kFlagArray, e), value ? 0xFF : 0);
 }
 // Every element gets a copy; the value is released afterwards.
 void fill_strings(FarPtr d, FarPtr value) {
-  uint32_t n = array_element_count(d);
+  uint32_t n = array_elements_held(d, kStringArray);
   for (uint32_t e = 0; e < n; e++) copy_string(element_address(d, kStringArray, e), value);
   ReleaseTemp(value);
 }

@@ -7,6 +7,7 @@
 
 #include "machine/dispatch.h"
 #include "machine/errors.h"
+#include "machine/events.h"
 #include "machine/machine.h"
 #include "numbers/real.h"
 #include "values/arrays.h"
@@ -22,10 +23,10 @@ ArrayType reference_type(const uint8_t* s) {
 }
 
 // The error insert and delete give for element e of the array, or 0.
-int reorder_error(FarPtr d, uint32_t e) {
+int reorder_error(FarPtr d, ArrayType t, uint32_t e) {
   if (array_dimensions(d) != 1) return kErrNotOneDimension;
   if (array_chunks(d)) return kErrArrayTooBig;
-  if (e >= array_count_1d(d)) return kErrIndexTooBig;
+  if (e >= array_elements_held(d, t)) return kErrIndexTooBig;
   return 0;
 }
 
@@ -141,6 +142,7 @@ void shell_sort(const SortKey& k, uint32_t n, bool descending, FarPtr companion,
   if (n < 2) return;
   for (uint32_t gap = std::max<uint32_t>((n - 1) / 2, 1);; gap /= 2) {
     for (uint32_t i = gap; i < n; i++) {
+      end_run_if_stopped();  // a sort of 65535 long strings takes a while
       for (int64_t j = int64_t(i) - gap; j >= 0; j -= gap) {
         int c = compare_elements(k, uint32_t(j), uint32_t(j + gap));
         if (descending ? c >= 0 : c <= 0) break;
@@ -174,11 +176,11 @@ void op_array_insert() {
   FarPtr d = array_ref_descriptor(slot(2));
   ArrayType t = reference_type(slot(2));
   uint32_t e = uint32_t(slot_int(slot(1)) - array_lower_bound);
-  if (int error = reorder_error(d, e)) {
+  if (int error = reorder_error(d, t, e)) {
     if (t == kStringArray) ReleaseTemp(slot_far(slot()));
     raise(error);
   }
-  uint32_t last = array_count_1d(d) - 1;
+  uint32_t last = array_elements_held(d, t) - 1;
   if (t == kStringArray) {
     insert_string(d, e, last, slot_far(slot()));
   } else {
@@ -193,8 +195,8 @@ void op_array_delete() {
   FarPtr d = array_ref_descriptor(slot(1));
   ArrayType t = reference_type(slot(1));
   uint32_t e = uint32_t(slot_int(slot()) - array_lower_bound);
-  if (int error = reorder_error(d, e)) raise(error);
-  uint32_t last = array_count_1d(d) - 1;
+  if (int error = reorder_error(d, t, e)) raise(error);
+  uint32_t last = array_elements_held(d, t) - 1;
   if (t == kStringArray) release_string(element(d, t, e));
   move_down(d, t, e, last);
   if (t == kStringArray) {
@@ -220,10 +222,10 @@ void op_sort() {
     read_collation(collation, table);
   }
   SortKey key{sortable(a), reference_type(a), uint32_t(std::max(slot_int(slot(2)), 0)), collated ? table : nullptr};
-  uint32_t n = std::min<uint32_t>(uint16_t(slot_int(slot(1))), array_count_1d(key.d));
+  uint32_t n = std::min<uint32_t>(uint16_t(slot_int(slot(1))), array_elements_held(key.d, key.t));
   FarPtr companion_array = is_null_array_ref(companion) ? 0 : sortable(companion);
-  if (companion_array) n = std::min(n, array_count_1d(companion_array));
   ArrayType companion_type = companion_array ? reference_type(companion) : kIntArray;
+  if (companion_array) n = std::min(n, array_elements_held(companion_array, companion_type));
   shell_sort(key, n, slot_int(slot(4)) != 0, companion_array, companion_type);
   if (key.t == kStringArray && n) fix_string_owners(key.d, 0, n - 1);
   drop_slots(6);

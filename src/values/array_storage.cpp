@@ -78,6 +78,12 @@ uint32_t array_element_count(FarPtr d) {
   return count;
 }
 
+uint32_t array_elements_held(FarPtr d, ArrayType t) {
+  uint64_t bytes = array_chunks(d) ? uint64_t(array_chunks(d)) << 16 : 0x10000;
+  uint64_t fit = t == kFlagArray ? bytes * 8 : bytes / kElementBytes[t];
+  return uint32_t(std::min<uint64_t>(array_element_count(d), fit));
+}
+
 void raise_subscript_error(FarPtr d) { raise(array_dimensions(d) != 1 ? kErrNotOneDimension : kErrIndexTooBig); }
 
 uint32_t element_number_n(FarPtr d, int n, uint16_t last) {
@@ -143,7 +149,7 @@ void dimension_array_like(FarPtr d, ArrayType t, const uint8_t shape[kDescriptor
 void erase_array(FarPtr d, ArrayType t) {
   if (peek16(d) == 0) return;
   if (t == kStringArray) {
-    uint32_t count = array_element_count(d);
+    uint32_t count = array_elements_held(d, t);
     for (uint32_t e = 0; e < count; e++) release_string(element_address(d, t, e));
   }
   if (array_chunks(d)) release_chunks(array_storage(d), array_chunks(d));

@@ -45,6 +45,10 @@ inline uint16_t array_extent(FarPtr d, int k) { return peek16(far_add(d, 2 * k))
 inline uint16_t array_storage(FarPtr d) { return peek16(far_add(d, 14)); }
 // Total number of elements (0 when not dimensioned).
 uint32_t array_element_count(FarPtr d);
+// The element count, but never more elements than the storage the
+// descriptor names can hold: a count a program wrote over a descriptor
+// cannot make a loop over the elements run on beyond it.
+uint32_t array_elements_held(FarPtr d, ArrayType t);
 // Bytes of storage for `count` elements.
 constexpr uint64_t array_storage_bytes(ArrayType t, uint64_t count) {
   return t == kFlagArray ? (count + 7) / 8 : count * kElementBytes[t];

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "pc/dos_drives.h"
 #include "pc/dos_files.h"
@@ -68,6 +69,31 @@ TEST(DosNames, HostNamesGetStableUniqueAliases) {
   std::vector<std::string> pair = dos_names_for({"data.txt", "Data.txt"});
   EXPECT_EQ(pair[1], "DATA.TXT");
   EXPECT_NE(pair[0], "DATA.TXT");
+}
+
+TEST(DosNames, HostNamesShowInCodePage437) {
+  struct Case {
+    const char* host;
+    const char* dos;  // null: an alias, whose start is `alias`
+    const char* alias;
+  } cases[] = {
+      {"caf\xC3\xA9.txt", "CAF\x82.TXT", nullptr},    // é is 82h
+      {"\xC3\x9C" "ber", "\x9A" "BER", nullptr},     // Ü is 9Ah
+      {"\xE2\x82\xAC" "uro.txt", nullptr, "URO~"},  // the euro sign is not in the code page
+      {"caf\xE9.txt", nullptr, "CAF~"},            // not UTF-8
+      {"con.txt", nullptr, "CON~"},                 // a device has that name
+      {"Com3", nullptr, "COM3~"},
+      {"com5", "COM5", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string dos = dos_names_for({c.host})[0];
+    if (c.dos) {
+      EXPECT_EQ(dos, c.dos) << c.host;
+    } else {
+      EXPECT_EQ(dos.substr(0, std::string(c.alias).size()), c.alias) << c.host;
+    }
+  }
+  EXPECT_EQ(host_name_for("M\x9ALL.TXT"), "M\xC3\x9CLL.TXT");
 }
 
 TEST(DosNames, PatternsMatchTheDosWay) {
@@ -201,6 +227,13 @@ class DosFiles : public ::testing::Test {
     Regs r;
     r.bx = uint16_t(h);
     dos(0x3E00, r);
+  }
+  // Opens the file and closes it again; false if it cannot be opened.
+  static bool opens(const std::string& name) {
+    int h = open(name);
+    if (h < 0) return false;
+    close(h);
+    return true;
   }
   static uint16_t write(int h, const std::string& text, uint16_t* written = nullptr) {
     Regs r;
@@ -437,18 +470,14 @@ TEST_F(DosFiles, NoPathLeadsOutsideTheDrives) {
   EXPECT_LT(open(host_path), 0);
   // ".." at the root stays at the root.
   write_host(c_ / "top.txt", "top");
-  int h = open("..\\..\\TOP.TXT");
-  ASSERT_GE(h, 5);
-  close(h);
+  EXPECT_TRUE(opens("..\\..\\TOP.TXT"));
   // A link inside the drive works; links out of it or nowhere are not seen.
-  h = open("IN\\INSIDE.TXT");
-  ASSERT_GE(h, 5);
-  close(h);
+  EXPECT_TRUE(opens("IN\\INSIDE.TXT"));
   std::vector<std::string> names = find_all("*.*", 0x16);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
             (std::set<std::string>{"IN", "SUB", "TOP.TXT"}));
   // Creating through ".." or a dangling link stays inside.
-  h = create("..\\MADE.TXT");
+  int h = create("..\\MADE.TXT");
   ASSERT_GE(h, 5);
   close(h);
   EXPECT_TRUE(fs::exists(c_ / "MADE.TXT"));
@@ -526,6 +555,48 @@ TEST_F(DosFiles, NulDeviceSwallowsWrites) {
   EXPECT_EQ(n, 4);
   close(h);
   EXPECT_TRUE(fs::is_empty(c_));
+}
+
+TEST_F(DosFiles, ConsoleAndClockDevices) {
+  int h = create("..\\con.txt");
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(write(h, "hi"), 0);
+  close(h);
+  EXPECT_EQ(peek8(0xB800, 0), 'h');  // through the video BIOS, at the cursor
+  EXPECT_EQ(peek8(0xB800, 2), 'i');
+  h = open("clock$", 2);
+  ASSERT_GE(h, 5);
+  // 2 January 1990, 13:45:30.50 (3654 days after 1 January 1980).
+  EXPECT_EQ(write(h, std::string("\x46\x0E\x2D\x0D\x32\x1E", 6)), 0);
+  std::string record = read(h, 6);
+  close(h);
+  DosClock c = dos_clock_now();
+  EXPECT_EQ(c.year * 10000 + c.month * 100 + c.day, 19900102);
+  EXPECT_EQ(c.hour * 100 + c.minute, 1345);
+  EXPECT_EQ(record.substr(0, 4), std::string("\x46\x0E\x2D\x0D", 4));
+  EXPECT_TRUE(fs::is_empty(c_));
+}
+
+// With the directory settled (its listing trusted to lack a name), what
+// changes outside the run shows at the next look, and a link listed
+// inside the drive that comes to lead out of it is not followed.
+TEST_F(DosFiles, KeptListingsFollowTheHostDirectory) {
+  fs::create_directories(c_ / "links");
+  fs::create_directories(c_ / "real");
+  write_host(c_ / "real" / "x.txt", "inside");
+  write_host(base_ / "x.txt", "outside");
+  fs::create_symlink("../real/x.txt", c_ / "links" / "l.txt");
+  write_host(c_ / "old.txt", "old");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(opens("OLD.TXT"));
+  EXPECT_TRUE(opens("LINKS\\L.TXT"));
+  fs::remove(c_ / "old.txt");
+  write_host(c_ / "new.txt", "new");
+  EXPECT_EQ(open("OLD.TXT"), -kDosFileNotFound);
+  EXPECT_TRUE(opens("NEW.TXT"));
+  fs::rename(c_ / "real", c_ / "gone");
+  fs::create_directory_symlink(base_, c_ / "real");
+  EXPECT_EQ(open("LINKS\\L.TXT"), -kDosFileNotFound);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "assembler.h"
 #include "qel_file.h"
 #include "startup/start_up.h"
@@ -41,23 +43,29 @@ TEST(ProgramImage, HeaderChecks) {
   EXPECT_FALSE(quick_header_test(short_file));
 }
 
-TEST(ProgramImage, AnyCutOfAFileIsReadWithoutFault) {
+TEST(ProgramImage, ACutFileIsBadCodeUnlessItEndsWhereATagIs) {
   std::string dt = ".dt";
   for (int i = 0; i < 26; i++) dt += " 00";
   std::vector<uint8_t> file =
       program(".table A 2 01 02\n" + dt + "\nPrintLiteral \"hello\"\nOP_STATEMENT\n.module PS\nOP_END\n");
+  // Header 20 bytes, table records 8 + 21 * 6, the DT block 28, then the
+  // modules: PR with 12 bytes of code and a table of 2 entries, PS with 2,
+  // and the end tag.  A file may end before a tag or after its first byte.
+  const size_t tags[] = {154, 182, 182 + 8 + 12 + 12, 214 + 8 + 2, 226};
   for (size_t n = 0; n <= file.size(); n++) {
     std::vector<uint8_t> cut(file.begin(), file.begin() + long(n));
     ProgramImage image = parse_program(cut);
+    bool at_tag = std::any_of(std::begin(tags), std::end(tags), [&](size_t t) { return n == t || n == t + 1; });
     if (n < 20) {
-      EXPECT_EQ(image.status, ImageStatus::bad_header);
-    }
-    for (const ModuleImage& m : image.modules) {
-      if (m.statement_count) {
-        EXPECT_EQ(m.statements.size(), 6u * (m.statement_count + 1u));
-      }
+      EXPECT_EQ(image.status, ImageStatus::bad_header) << n;
+    } else if (at_tag) {
+      EXPECT_EQ(image.status, ImageStatus::ok) << n;
+    } else {
+      EXPECT_EQ(image.status, ImageStatus::bad_code) << n;
+      EXPECT_NE(image.problem.find("the file ends inside"), std::string::npos) << image.problem;
     }
   }
+  EXPECT_EQ(parse_program(file).modules.size(), 2u);
 }
 
 TEST(ProgramImage, CodeChecks) {

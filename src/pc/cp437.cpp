@@ -1,4 +1,4 @@
-#include "host/cp437.h"
+#include "pc/cp437.h"
 
 namespace qel {
 
@@ -55,14 +55,51 @@ void append_utf8(std::string& out, uint16_t u) {
   }
 }
 
-uint32_t next_utf8(std::string_view text, size_t* at) {
+uint32_t next_utf8(std::string_view text, size_t* at, bool* well_formed) {
   size_t i = *at;
   uint8_t lead = uint8_t(text[i]);
   size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
   uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
-  for (size_t k = 1; k < n && i + k < text.size(); k++) cp = cp << 6 | (uint8_t(text[i + k]) & 0x3F);
+  bool ok = (lead < 0x80 || lead >= 0xC2) && lead < 0xF5 && i + n <= text.size();
+  for (size_t k = 1; k < n && i + k < text.size(); k++) {
+    uint8_t b = uint8_t(text[i + k]);
+    ok &= (b & 0xC0) == 0x80;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  ok &= !(n == 3 && cp < 0x800) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xD800 && cp < 0xE000);
+  if (well_formed) *well_formed = ok;
   *at = i + n;
   return cp;
+}
+
+int cp437_upper_half(uint32_t u) {
+  for (int c = 128; c < 256; c++)
+    if (kCp437[c] == u) return c;
+  return -1;
+}
+
+std::string cp437_to_utf8(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) append_utf8(out, c < 128 ? c : kCp437[c]);
+  return out;
+}
+
+bool utf8_to_cp437(std::string_view utf8, std::string* out) {
+  out->clear();
+  bool exact = true;
+  for (size_t i = 0; i < utf8.size();) {
+    bool ok;
+    size_t start = i;
+    uint32_t u = next_utf8(utf8, &i, &ok);
+    if (!ok) i = start + 1;  // a stray byte: the next may start a character
+    int c = !ok ? -1 : u < 128 ? int(u) : cp437_upper_half(u);
+    if (c < 32) {
+      exact = false;
+    } else {
+      *out += char(c);
+    }
+  }
+  return exact;
 }
 
 }  // namespace qel
