@@ -12,7 +12,7 @@
 #include "machine/machine.h"
 #include "machine/run_time_state.h"
 #include "pc/ems_manager.h"
-#include "system/file_names.h"
+#include "values/file_names.h"
 #include "values/string_heap.h"
 
 namespace qel {

@@ -1,14 +1,10 @@
 #include "screen/fonts.h"
 
-#include <algorithm>
-#include <string_view>
-
-#include "machine/data_segment.h"
 #include "machine/far_memory.h"
 #include "machine/machine.h"
 #include "pc/dos_calls.h"
 #include "screen/screen_state.h"
-#include "values/string_heap.h"
+#include "values/file_names.h"
 
 namespace qel {
 
@@ -60,21 +56,6 @@ namespace qel {
 namespace {
 constexpr uint32_t kMaxFontBytes = 32 * 256;
 
-// The program's name goes to DOS as an ASCIIZ name in the line buffer, so
-// the font is found on the program's drives like any file it opens.
-FarPtr font_name_arg(FarPtr owner) {
-  size_t n;
-  {
-    StringBytes text(owner);
-    std::string_view name = text.view().substr(0, text.view().find('\0'));
-    n = std::min<size_t>(name.size(), kLineBufferSize - 1);
-    write_block(kDataSeg, kDsLineBuffer, name.data(), n);
-  }
-  poke8(kDataSeg, uint16_t(kDsLineBuffer + n), 0);
-  ReleaseTemp(owner);
-  return far_ptr(kDataSeg, kDsLineBuffer);
-}
-
 // Reads up to kMaxFontBytes of the file straight into the block; the count
 // read, 0 if the file cannot be opened.
 uint32_t read_font_file(FarPtr name, uint16_t block) {
@@ -94,7 +75,7 @@ uint32_t read_font_file(FarPtr name, uint16_t block) {
 // 256-byte blocks (at most 32).  A file that cannot be read, or memory that
 // cannot be had, leaves the built-in fonts in use.
 void op_LoadFont() {
-  FarPtr name = font_name_arg(pop_far());
+  FarPtr name = dos_name_arg(pop_far());  // found on the program's drives
   op_UnloadFont();
   uint16_t block = far_alloc(kMaxFontBytes);
   if (!block) return;

@@ -4,7 +4,7 @@
 #include "machine/machine.h"
 #include "screen/output.h"
 #include "system/channels.h"
-#include "system/file_names.h"
+#include "values/file_names.h"
 #include "system/line_input.h"
 #include "system/record_files.h"
 #include "system/streams.h"

@@ -12,7 +12,7 @@
 #include "pc/psp.h"
 #include "screen/output.h"
 #include "system/channel_output.h"
-#include "system/file_names.h"
+#include "values/file_names.h"
 #include "values/string_heap.h"
 
 namespace qel {

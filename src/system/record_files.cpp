@@ -11,7 +11,7 @@
 #include "pc/memory.h"
 #include "screen/output.h"
 #include "system/channels.h"
-#include "system/file_names.h"
+#include "values/file_names.h"
 #include "system/streams.h"
 #include "values/string_heap.h"
 

@@ -1,4 +1,4 @@
-#include "system/file_names.h"
+#include "values/file_names.h"
 
 #include <algorithm>
 
